@@ -1,0 +1,33 @@
+#!/bin/sh
+# Installs every Debian package the build, the program, the tests and the
+# benchmarks need. Idempotent; run as root (CI) or through sudo.
+set -eu
+
+PACKAGES="
+  build-essential cmake ninja-build pkg-config git
+  libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev libkeybinder-3.0-dev
+  libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libcpp-httplib-dev
+  libhowardhinnant-date-dev libssl-dev libboost-url1.81-dev
+  libgtest-dev libgmock-dev googletest
+  xvfb xauth dbus dbus-x11 xdotool x11-utils imagemagick trayer
+  minisign openssl curl python3 procps
+  at-spi2-core fonts-dejavu-core
+"
+
+if [ "$(id -u)" -ne 0 ]; then
+  exec sudo "$0" "$@"
+fi
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+
+if [ -n "$missing" ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  # shellcheck disable=SC2086
+  apt-get install -y -qq --no-install-recommends $missing
+fi

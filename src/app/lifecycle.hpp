@@ -1,0 +1,35 @@
+// Start-up, set-up, second start, closing the main window and exit handling.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/app.hpp"
+#include "platform/platform.hpp"
+
+namespace kestrune::app {
+
+inline constexpr const char* tray_icon_id = "kestrune-tray";
+inline constexpr const char* deep_link_event = "deep-link://new-url";
+inline constexpr const char* building_failed_message = "error while building Kestrune";
+
+// The whole process: prepares the webview environment, registers the
+// facilities and hooks, builds the shell and runs its loop. Returns the exit code.
+int run_application(platform::Platform& platform, std::vector<std::string> args);
+
+// The facilities in the order they are registered, single instance first.
+std::vector<platform::FacilitySettings> facility_registrations(const Config& config);
+
+// The hooks the shell is built with.
+platform::Hooks make_hooks(App& app);
+
+// The set-up hook: runs once when the loop is ready.
+void setup_application(App& app);
+
+void on_second_instance(App& app, const std::vector<std::string>& argv, const std::string& cwd);
+
+platform::WindowEventReply on_main_window_event(App& app, const platform::WindowEvent& event);
+
+platform::RunEventReply on_run_event(App& app, const platform::RunEvent& event);
+
+}  // namespace kestrune::app

@@ -1,0 +1,61 @@
+#include <string>
+
+#include "app/autostart.hpp"
+#include "app/lifecycle.hpp"
+#include "app/log.hpp"
+#include "app/panic.hpp"
+#include "bridge/command_channel.hpp"
+#include "popover/prefs.hpp"
+#include "popover/window.hpp"
+#include "signin/deep_links.hpp"
+#include "signin/watch.hpp"
+#include "tray/build_tray.hpp"
+#include "tray/display.hpp"
+#include "tray/poller.hpp"
+#include "update/scheduler.hpp"
+
+namespace kestrune::app {
+
+namespace {
+
+// A background thread that cannot be started is a fatal platform failure.
+void require_started(const platform::Status& started, const char* what) {
+    if (!started) panic(std::string("could not start the ") + what + " thread (" + started.error() + ")");
+}
+
+}  // namespace
+
+void setup_application(App& app) {
+    install_panic_logger(app);
+
+    // Deep links: links that arrive while running, then the ones we started with.
+    app.platform.listen(deep_link_event, [&app](const std::string& payload) { signin::on_deep_link_event(app, payload); });
+    if (auto links = app.platform.start_urls(); links && !links->empty())
+        require_started(signin::start_launch_link_worker(app, std::move(*links)), "launch-link");
+
+    require_started(signin::start_signin_watch(app), "sign-in watch");
+    require_started(update::start_update_scheduler(app), "update-check");
+
+    (void)app.platform.set_dark_theme();
+
+    popover::restore_popover_prefs(app);
+
+    if (started_at_login(app.args) && app.platform.has_window("main")) (void)app.platform.minimize("main");
+    register_launch_at_login_once(app);
+
+    if (const auto tray = tray::build_tray(app); !tray) {
+        log_line(app, tray.error());
+        return;  // no window handlers, poller, display loop or command channel for this run
+    }
+
+    if (app.platform.has_window("popover")) popover::attach_popover_window_handler(app);
+    if (app.platform.has_window("main"))
+        (void)app.platform.on_window_event(
+            "main", [&app](const platform::WindowEvent& event) { return on_main_window_event(app, event); });
+
+    require_started(tray::start_poller(app), "running-timer poller");
+    require_started(tray::start_display_loop(app), "tray display");
+    require_started(bridge::start_timer_window_command_watch(app), "timer-window command");
+}
+
+}  // namespace kestrune::app

@@ -1,0 +1,24 @@
+// The platform port: everything the subsystems need from the operating system
+// and the window shell. Implemented by the GTK backend and by the test fake.
+#pragma once
+
+#include "platform/facilities.hpp"
+#include "platform/shell.hpp"
+#include "platform/tray.hpp"
+#include "platform/types.hpp"
+#include "platform/window_shell.hpp"
+
+namespace kestrune::platform {
+
+class Platform : public Shell,
+                 public WindowShell,
+                 public Tray,
+                 public Paths,
+                 public ShellOpen,
+                 public DeepLinks,
+                 public Autostart,
+                 public Dialogs,
+                 public GlobalShortcut,
+                 public Lifecycle {};
+
+}  // namespace kestrune::platform

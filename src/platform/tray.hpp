@@ -1,0 +1,58 @@
+// The notification-area icon and its menu.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/types.hpp"
+
+namespace kestrune::platform {
+
+enum class MouseButton { Left, Right, Middle };
+enum class TrayEventKind { Click, DoubleClick, Enter, Move, Leave };
+
+struct TrayEvent {
+    TrayEventKind kind = TrayEventKind::Click;
+    MouseButton button = MouseButton::Left;
+    bool button_up = true;  // clicks are reported when the button goes up
+    Rect rect;              // the icon's rectangle; zero size where only a point is known
+};
+
+// One entry of a menu: an item id, or a separator when empty.
+struct MenuEntry {
+    std::optional<std::string> item_id;
+    static MenuEntry item(std::string id) { return {std::move(id)}; }
+    static MenuEntry separator() { return {}; }
+};
+
+struct TrayIconSpec {
+    std::string id;
+    std::optional<RgbaImage> icon;
+    std::string menu_id;
+    std::string tooltip;
+    std::string title;
+    bool menu_on_left_click = false;
+    std::function<void(const std::string& item_id)> on_menu_event;
+    std::function<void(const TrayEvent&)> on_icon_event;
+};
+
+class Tray {
+public:
+    virtual ~Tray() = default;
+
+    virtual Status create_menu_item(const std::string& id, const std::string& text, bool enabled) = 0;
+    virtual Status set_menu_item_text(const std::string& id, const std::string& text) = 0;
+    virtual Status create_menu(const std::string& menu_id, const std::vector<MenuEntry>& entries) = 0;
+
+    virtual Status create_tray_icon(TrayIconSpec spec) = 0;
+    virtual bool has_tray_icon(const std::string& id) = 0;
+    virtual Status set_tray_title(const std::string& id, const std::string& title) = 0;
+    virtual Status set_tray_tooltip(const std::string& id, const std::string& tooltip) = 0;
+    virtual Status set_tray_icon(const std::string& id, const RgbaImage& icon) = 0;
+    virtual Status set_tray_visible(const std::string& id, bool visible) = 0;
+
+    virtual Result<RgbaImage> decode_png(const std::vector<std::uint8_t>& png) = 0;
+};
+
+}  // namespace kestrune::platform

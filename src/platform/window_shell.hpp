@@ -1,0 +1,70 @@
+// The window shell: windows with one webview each, addressed by label.
+//
+// Every operation may be called from any thread; the backend carries it out
+// on the main thread (inline when already there). Operations on a label with
+// no window fail with a text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/types.hpp"
+
+namespace kestrune::platform {
+
+enum class WindowEventKind { CloseRequested, Moved, Resized, Focused, Unfocused, Destroyed };
+
+struct WindowEvent {
+    WindowEventKind kind = WindowEventKind::CloseRequested;
+    PhysicalPosition position;  // Moved
+    PhysicalSize size;          // Resized
+};
+
+// What a window-event handler tells the shell; only a close request can be cancelled.
+enum class WindowEventReply { Proceed, CancelClose };
+
+using WindowEventHandler = std::function<WindowEventReply(const WindowEvent&)>;
+
+class WindowShell {
+public:
+    virtual ~WindowShell() = default;
+
+    virtual bool has_window(const std::string& label) = 0;
+    virtual std::vector<std::string> window_labels() = 0;
+
+    // webview
+    virtual Result<std::string> webview_url(const std::string& label) = 0;
+    virtual Status navigate(const std::string& label, const std::string& url) = 0;
+    virtual Status eval_script(const std::string& label, const std::string& script) = 0;
+    virtual Status set_zoom(const std::string& label, double factor) = 0;
+
+    // window state and actions
+    virtual Status show(const std::string& label) = 0;
+    virtual Status hide(const std::string& label) = 0;
+    virtual Status focus(const std::string& label) = 0;
+    virtual Status minimize(const std::string& label) = 0;
+    virtual Status unminimize(const std::string& label) = 0;
+    virtual Result<bool> is_visible(const std::string& label) = 0;
+    virtual Result<bool> is_minimized(const std::string& label) = 0;
+    virtual Status set_always_on_top(const std::string& label, bool on_top) = 0;
+
+    // geometry, physical pixels
+    virtual Result<PhysicalPosition> outer_position(const std::string& label) = 0;
+    virtual Result<PhysicalSize> outer_size(const std::string& label) = 0;
+    virtual Status set_position(const std::string& label, PhysicalPosition position) = 0;
+    virtual Status set_size(const std::string& label, PhysicalSize size) = 0;
+
+    // monitors
+    virtual Result<std::vector<Monitor>> monitors() = 0;
+    virtual Result<std::optional<Monitor>> primary_monitor() = 0;
+    virtual Result<std::optional<Monitor>> current_monitor(const std::string& label) = 0;
+    virtual Result<std::optional<Monitor>> monitor_from_point(double x, double y) = 0;
+
+    // Replaces the window's event handler (one per window).
+    virtual Status on_window_event(const std::string& label, WindowEventHandler handler) = 0;
+
+    // Application-wide dark theme for every window and its menus.
+    virtual Status set_dark_theme() = 0;
+};
+
+}  // namespace kestrune::platform

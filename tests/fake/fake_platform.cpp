@@ -1,0 +1,438 @@
+#include "fake/fake_platform.hpp"
+
+#include <algorithm>
+
+namespace kestrune::fake {
+
+namespace {
+const char* no_window = "no such window";
+}
+
+void FakePlatform::fail(const std::string& key, std::string error) {
+    std::lock_guard lock(mutex_);
+    failures_[key] = std::move(error);
+}
+
+void FakePlatform::succeed(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    failures_.erase(key);
+}
+
+std::optional<std::string> FakePlatform::record(const std::string& operation, const std::string& label) {
+    std::lock_guard lock(mutex_);
+    const std::string call = label.empty() ? operation : operation + " " + label;
+    calls.push_back(call);
+    if (auto it = failures_.find(call); it != failures_.end()) return it->second;
+    if (auto it = failures_.find(operation); it != failures_.end()) return it->second;
+    return std::nullopt;
+}
+
+FakePlatform::Window* FakePlatform::find(const std::string& label) {
+    auto it = windows.find(label);
+    return it == windows.end() ? nullptr : &it->second;
+}
+
+FakePlatform::Window& FakePlatform::add_window(const std::string& label, const std::string& url, bool visible) {
+    std::lock_guard lock(mutex_);
+    Window& w = windows[label];
+    w.url = url;
+    w.visible = visible;
+    return w;
+}
+
+std::vector<std::string> FakePlatform::calls_snapshot() {
+    std::lock_guard lock(mutex_);
+    return calls;
+}
+
+std::size_t FakePlatform::count(const std::string& call) {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call));
+}
+
+WindowEventReply FakePlatform::send_window_event(const std::string& label, const WindowEvent& event) {
+    WindowEventHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        if (Window* w = find(label)) handler = w->handler;
+    }
+    return handler ? handler(event) : WindowEventReply::Proceed;
+}
+
+// Shell
+
+void FakePlatform::register_facility(const FacilitySettings& settings) {
+    (void)record("register_facility");
+    std::lock_guard lock(mutex_);
+    facilities.push_back(settings);
+}
+
+void FakePlatform::set_hooks(Hooks h) {
+    (void)record("set_hooks");
+    std::lock_guard lock(mutex_);
+    hooks = std::move(h);
+}
+
+Status FakePlatform::build(const ShellConfig& config) {
+    if (auto error = record("build")) return platform::fail(*error);
+    std::lock_guard lock(mutex_);
+    built_with = config;
+    for (const auto& w : config.windows) {
+        Window& window = windows[w.label];
+        window.url = w.url;
+        window.visible = w.visible;
+        window.focused = w.focus;
+        window.size = {static_cast<std::uint32_t>(w.width), static_cast<std::uint32_t>(w.height)};
+    }
+    return {};
+}
+
+int FakePlatform::run() {
+    (void)record("run");
+    if (hooks.run_event) (void)hooks.run_event({RunEventKind::Ready, std::nullopt});
+    if (hooks.setup) hooks.setup();
+    return run_exit_code;
+}
+
+// WindowShell
+
+bool FakePlatform::has_window(const std::string& label) {
+    std::lock_guard lock(mutex_);
+    return find(label) != nullptr;
+}
+
+std::vector<std::string> FakePlatform::window_labels() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> labels;
+    for (const auto& [label, w] : windows) labels.push_back(label);
+    return labels;
+}
+
+#define FAKE_WINDOW_OP(name)                                          \
+    if (auto error = record(name, label)) return platform::fail(*error); \
+    std::lock_guard lock(mutex_);                                     \
+    Window* w = find(label);                                          \
+    if (w == nullptr) return platform::fail(no_window);
+
+Result<std::string> FakePlatform::webview_url(const std::string& label) {
+    FAKE_WINDOW_OP("webview_url");
+    return w->url;
+}
+
+Status FakePlatform::navigate(const std::string& label, const std::string& url) {
+    FAKE_WINDOW_OP("navigate");
+    w->url = url;
+    return {};
+}
+
+Status FakePlatform::eval_script(const std::string& label, const std::string& script) {
+    FAKE_WINDOW_OP("eval_script");
+    w->scripts.push_back(script);
+    return {};
+}
+
+Status FakePlatform::set_zoom(const std::string& label, double factor) {
+    FAKE_WINDOW_OP("set_zoom");
+    w->zoom = factor;
+    return {};
+}
+
+Status FakePlatform::show(const std::string& label) {
+    FAKE_WINDOW_OP("show");
+    w->visible = true;
+    return {};
+}
+
+Status FakePlatform::hide(const std::string& label) {
+    FAKE_WINDOW_OP("hide");
+    w->visible = false;
+    return {};
+}
+
+Status FakePlatform::focus(const std::string& label) {
+    FAKE_WINDOW_OP("focus");
+    for (auto& [other, window] : windows) window.focused = false;
+    w->focused = true;
+    return {};
+}
+
+Status FakePlatform::minimize(const std::string& label) {
+    FAKE_WINDOW_OP("minimize");
+    w->minimized = true;
+    return {};
+}
+
+Status FakePlatform::unminimize(const std::string& label) {
+    FAKE_WINDOW_OP("unminimize");
+    w->minimized = false;
+    return {};
+}
+
+Result<bool> FakePlatform::is_visible(const std::string& label) {
+    FAKE_WINDOW_OP("is_visible");
+    return w->visible;
+}
+
+Result<bool> FakePlatform::is_minimized(const std::string& label) {
+    FAKE_WINDOW_OP("is_minimized");
+    return w->minimized;
+}
+
+Status FakePlatform::set_always_on_top(const std::string& label, bool on_top) {
+    FAKE_WINDOW_OP("set_always_on_top");
+    w->always_on_top = on_top;
+    return {};
+}
+
+Result<PhysicalPosition> FakePlatform::outer_position(const std::string& label) {
+    FAKE_WINDOW_OP("outer_position");
+    return w->position;
+}
+
+Result<PhysicalSize> FakePlatform::outer_size(const std::string& label) {
+    FAKE_WINDOW_OP("outer_size");
+    return w->size;
+}
+
+Status FakePlatform::set_position(const std::string& label, PhysicalPosition position) {
+    FAKE_WINDOW_OP("set_position");
+    w->position = position;
+    return {};
+}
+
+Status FakePlatform::set_size(const std::string& label, PhysicalSize size) {
+    FAKE_WINDOW_OP("set_size");
+    w->size = size;
+    return {};
+}
+
+Status FakePlatform::on_window_event(const std::string& label, WindowEventHandler handler) {
+    FAKE_WINDOW_OP("on_window_event");
+    w->handler = std::move(handler);
+    return {};
+}
+
+#undef FAKE_WINDOW_OP
+
+Result<std::vector<Monitor>> FakePlatform::monitors() {
+    if (auto error = record("monitors")) return platform::fail(*error);
+    std::lock_guard lock(mutex_);
+    return monitor_list;
+}
+
+Result<std::optional<Monitor>> FakePlatform::primary_monitor() {
+    if (auto error = record("primary_monitor")) return platform::fail(*error);
+    std::lock_guard lock(mutex_);
+    return primary;
+}
+
+Result<std::optional<Monitor>> FakePlatform::current_monitor(const std::string& label) {
+    if (auto error = record("current_monitor", label)) return platform::fail(*error);
+    std::lock_guard lock(mutex_);
+    const Window* w = find(label);
+    if (w == nullptr) return platform::fail(no_window);
+    for (const auto& m : monitor_list) {
+        const double x = w->position.x, y = w->position.y;
+        if (x >= m.position.x && x < m.position.x + double(m.size.width) && y >= m.position.y &&
+            y < m.position.y + double(m.size.height))
+            return std::optional<Monitor>(m);
+    }
+    return std::optional<Monitor>();
+}
+
+Result<std::optional<Monitor>> FakePlatform::monitor_from_point(double x, double y) {
+    if (auto error = record("monitor_from_point")) return platform::fail(*error);
+    std::lock_guard lock(mutex_);
+    for (const auto& m : monitor_list)
+        if (x >= m.position.x && x < m.position.x + double(m.size.width) && y >= m.position.y &&
+            y < m.position.y + double(m.size.height))
+            return std::optional<Monitor>(m);
+    return std::optional<Monitor>();
+}
+
+Status FakePlatform::set_dark_theme() {
+    if (auto error = record("set_dark_theme")) return platform::fail(*error);
+    return {};
+}
+
+// Tray
+
+Status FakePlatform::create_menu_item(const std::string& id, const std::string& text, bool enabled) {
+    if (auto error = record("create_menu_item", id)) return platform::fail(*error);
+    std::lock_guard lock(mutex_);
+    menu_items[id] = {text, enabled};
+    return {};
+}
+
+Status FakePlatform::set_menu_item_text(const std::string& id, const std::string& text) {
+    if (auto error = record("set_menu_item_text", id)) return platform::fail(*error);
+    std::lock_guard lock(mutex_);
+    auto it = menu_items.find(id);
+    if (it == menu_items.end()) return platform::fail("no such menu item");
+    it->second.text = text;
+    return {};
+}
+
+Status FakePlatform::create_menu(const std::string& menu_id, const std::vector<MenuEntry>& entries) {
+    if (auto error = record("create_menu", menu_id)) return platform::fail(*error);
+    std::lock_guard lock(mutex_);
+    menus[menu_id] = entries;
+    return {};
+}
+
+Status FakePlatform::create_tray_icon(TrayIconSpec spec) {
+    if (auto error = record("create_tray_icon", spec.id)) return platform::fail(*error);
+    std::lock_guard lock(mutex_);
+    TrayIcon icon;
+    icon.title = spec.title;
+    icon.tooltip = spec.tooltip;
+    icon.icon = spec.icon;
+    icon.spec = std::move(spec);
+    tray_icons[icon.spec.id] = std::move(icon);
+    return {};
+}
+
+bool FakePlatform::has_tray_icon(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    return tray_icons.contains(id);
+}
+
+#define FAKE_TRAY_OP(name)                                        \
+    if (auto error = record(name, id)) return platform::fail(*error); \
+    std::lock_guard lock(mutex_);                                 \
+    auto it = tray_icons.find(id);                                \
+    if (it == tray_icons.end()) return platform::fail("no such tray icon");
+
+Status FakePlatform::set_tray_title(const std::string& id, const std::string& title) {
+    FAKE_TRAY_OP("set_tray_title");
+    it->second.title = title;
+    return {};
+}
+
+Status FakePlatform::set_tray_tooltip(const std::string& id, const std::string& tooltip) {
+    FAKE_TRAY_OP("set_tray_tooltip");
+    it->second.tooltip = tooltip;
+    return {};
+}
+
+Status FakePlatform::set_tray_icon(const std::string& id, const RgbaImage& image) {
+    FAKE_TRAY_OP("set_tray_icon");
+    it->second.icon = image;
+    return {};
+}
+
+Status FakePlatform::set_tray_visible(const std::string& id, bool visible) {
+    FAKE_TRAY_OP("set_tray_visible");
+    it->second.visible = visible;
+    return {};
+}
+
+#undef FAKE_TRAY_OP
+
+Result<RgbaImage> FakePlatform::decode_png(const std::vector<std::uint8_t>& png) {
+    if (auto error = record("decode_png")) return platform::fail(*error);
+    // Not a decoder: an image whose first byte tells the images apart.
+    RgbaImage image{44, 44, std::vector<std::uint8_t>(44 * 44 * 4, 0)};
+    if (!png.empty()) image.rgba[0] = static_cast<std::uint8_t>(png.size() & 0xff);
+    image.rgba[1] = static_cast<std::uint8_t>((png.size() >> 8) & 0xff);
+    return image;
+}
+
+// Facilities
+
+Result<std::filesystem::path> FakePlatform::config_dir() {
+    std::lock_guard lock(mutex_);
+    if (auto it = failures_.find("config_dir"); it != failures_.end()) return platform::fail(it->second);
+    if (!config_directory) return platform::fail("no configuration directory");
+    return *config_directory;
+}
+
+Status FakePlatform::open_with_system(const std::string& url) {
+    if (auto error = record("open_with_system")) return platform::fail(*error);
+    std::lock_guard lock(mutex_);
+    opened_urls.push_back(url);
+    return {};
+}
+
+Result<std::vector<std::string>> FakePlatform::start_urls() {
+    if (auto error = record("start_urls")) return platform::fail(*error);
+    std::lock_guard lock(mutex_);
+    return start_links;
+}
+
+void FakePlatform::handle_cli_args(const std::vector<std::string>& args) {
+    (void)record("handle_cli_args");
+    std::lock_guard lock(mutex_);
+    cli_args_handled.push_back(args);
+}
+
+void FakePlatform::listen(const std::string& event, std::function<void(const std::string&)> handler) {
+    (void)record("listen", event);
+    std::lock_guard lock(mutex_);
+    listeners[event] = std::move(handler);
+}
+
+Status FakePlatform::enable_autostart() {
+    if (auto error = record("enable_autostart")) return platform::fail(*error);
+    std::lock_guard lock(mutex_);
+    autostart_on = true;
+    return {};
+}
+
+Result<bool> FakePlatform::autostart_enabled() {
+    if (auto error = record("autostart_enabled")) return platform::fail(*error);
+    std::lock_guard lock(mutex_);
+    return autostart_on;
+}
+
+Status FakePlatform::message_dialog(const std::string& title, const std::string& text, DialogKind) {
+    if (auto error = record("message_dialog")) return platform::fail(*error);
+    std::lock_guard lock(mutex_);
+    dialogs.push_back(title + "|" + text);
+    return {};
+}
+
+Result<bool> FakePlatform::ask_dialog(const std::string& title, const std::string& text, DialogKind,
+                                      const std::string&, const std::string&) {
+    if (auto error = record("ask_dialog")) return platform::fail(*error);
+    std::lock_guard lock(mutex_);
+    dialogs.push_back(title + "|" + text);
+    if (dialog_answers.empty()) return false;
+    const bool answer = dialog_answers.front();
+    dialog_answers.erase(dialog_answers.begin());
+    return answer;
+}
+
+Status FakePlatform::register_shortcut(const std::string& normalized) {
+    if (auto error = record("register_shortcut", normalized)) return platform::fail(*error);
+    std::lock_guard lock(mutex_);
+    shortcuts.push_back(normalized);
+    return {};
+}
+
+Status FakePlatform::unregister_shortcut(const std::string& normalized) {
+    if (auto error = record("unregister_shortcut", normalized)) return platform::fail(*error);
+    std::lock_guard lock(mutex_);
+    std::erase(shortcuts, normalized);
+    return {};
+}
+
+void FakePlatform::exit(int code) {
+    (void)record("exit");
+    std::lock_guard lock(mutex_);
+    exit_code = code;
+}
+
+Status FakePlatform::restart() {
+    if (auto error = record("restart")) return platform::fail(*error);
+    return {};
+}
+
+void FakePlatform::post_to_main(std::function<void()> fn) {
+    (void)record("post_to_main");
+    fn();
+}
+
+bool FakePlatform::on_main_thread() { return true; }
+
+}  // namespace kestrune::fake

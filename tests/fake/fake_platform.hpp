@@ -1,0 +1,153 @@
+// The in-memory platform for unit tests: records every call, holds scripted
+// windows, monitors and URLs, and fails any operation it is told to fail.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace kestrune::fake {
+
+using namespace kestrune::platform;
+
+class FakePlatform final : public Platform {
+public:
+    struct Window {
+        std::string url;
+        bool visible = true;
+        bool minimized = false;
+        bool focused = false;
+        bool always_on_top = false;
+        PhysicalPosition position;
+        PhysicalSize size{800, 600};
+        std::optional<double> zoom;
+        std::vector<std::string> scripts;  // evaluated, in order
+        WindowEventHandler handler;
+    };
+    struct MenuItem {
+        std::string text;
+        bool enabled = true;
+    };
+    struct TrayIcon {
+        TrayIconSpec spec;
+        std::string title;
+        std::string tooltip;
+        std::optional<RgbaImage> icon;
+        bool visible = true;
+    };
+
+    // Scripted state; tests read and change it directly (from the test thread).
+    std::map<std::string, Window> windows;
+    std::vector<Monitor> monitor_list;
+    std::optional<Monitor> primary;
+    std::optional<std::filesystem::path> config_directory;
+    std::vector<std::string> start_links;
+    std::map<std::string, MenuItem> menu_items;
+    std::map<std::string, std::vector<MenuEntry>> menus;
+    std::map<std::string, TrayIcon> tray_icons;
+    std::vector<FacilitySettings> facilities;
+    Hooks hooks;
+    std::optional<ShellConfig> built_with;
+    std::map<std::string, std::function<void(const std::string&)>> listeners;
+    std::vector<std::vector<std::string>> cli_args_handled;
+    std::vector<std::string> opened_urls;
+    std::vector<std::string> shortcuts;
+    std::optional<int> exit_code;
+    bool autostart_on = false;
+    int run_exit_code = 0;
+
+    // Every call, as "operation" or "operation label" (for example "show main").
+    std::vector<std::string> calls;
+
+    // Makes an operation fail with `error`: key "operation" for every label, or
+    // "operation label" for one window or item.
+    void fail(const std::string& key, std::string error = "scripted failure");
+    void succeed(const std::string& key);
+
+    Window& add_window(const std::string& label, const std::string& url, bool visible = true);
+    std::vector<std::string> calls_snapshot();
+    std::size_t count(const std::string& call);
+    // Delivers a window event the way the shell would; returns the handler's reply.
+    WindowEventReply send_window_event(const std::string& label, const WindowEvent& event);
+
+    // Shell
+    void register_facility(const FacilitySettings& settings) override;
+    void set_hooks(Hooks hooks) override;
+    Status build(const ShellConfig& config) override;
+    int run() override;
+
+    // WindowShell
+    bool has_window(const std::string& label) override;
+    std::vector<std::string> window_labels() override;
+    Result<std::string> webview_url(const std::string& label) override;
+    Status navigate(const std::string& label, const std::string& url) override;
+    Status eval_script(const std::string& label, const std::string& script) override;
+    Status set_zoom(const std::string& label, double factor) override;
+    Status show(const std::string& label) override;
+    Status hide(const std::string& label) override;
+    Status focus(const std::string& label) override;
+    Status minimize(const std::string& label) override;
+    Status unminimize(const std::string& label) override;
+    Result<bool> is_visible(const std::string& label) override;
+    Result<bool> is_minimized(const std::string& label) override;
+    Status set_always_on_top(const std::string& label, bool on_top) override;
+    Result<PhysicalPosition> outer_position(const std::string& label) override;
+    Result<PhysicalSize> outer_size(const std::string& label) override;
+    Status set_position(const std::string& label, PhysicalPosition position) override;
+    Status set_size(const std::string& label, PhysicalSize size) override;
+    Result<std::vector<Monitor>> monitors() override;
+    Result<std::optional<Monitor>> primary_monitor() override;
+    Result<std::optional<Monitor>> current_monitor(const std::string& label) override;
+    Result<std::optional<Monitor>> monitor_from_point(double x, double y) override;
+    Status on_window_event(const std::string& label, WindowEventHandler handler) override;
+    Status set_dark_theme() override;
+
+    // Tray
+    Status create_menu_item(const std::string& id, const std::string& text, bool enabled) override;
+    Status set_menu_item_text(const std::string& id, const std::string& text) override;
+    Status create_menu(const std::string& menu_id, const std::vector<MenuEntry>& entries) override;
+    Status create_tray_icon(TrayIconSpec spec) override;
+    bool has_tray_icon(const std::string& id) override;
+    Status set_tray_title(const std::string& id, const std::string& title) override;
+    Status set_tray_tooltip(const std::string& id, const std::string& tooltip) override;
+    Status set_tray_icon(const std::string& id, const RgbaImage& icon) override;
+    Status set_tray_visible(const std::string& id, bool visible) override;
+    Result<RgbaImage> decode_png(const std::vector<std::uint8_t>& png) override;
+
+    // Facilities
+    Result<std::filesystem::path> config_dir() override;
+    Status open_with_system(const std::string& url) override;
+    Result<std::vector<std::string>> start_urls() override;
+    void handle_cli_args(const std::vector<std::string>& args) override;
+    void listen(const std::string& event, std::function<void(const std::string&)> handler) override;
+    Status enable_autostart() override;
+    Result<bool> autostart_enabled() override;
+    Status message_dialog(const std::string& title, const std::string& text, DialogKind kind) override;
+    Result<bool> ask_dialog(const std::string& title, const std::string& text, DialogKind kind,
+                            const std::string& yes_label, const std::string& no_label) override;
+    Status register_shortcut(const std::string& normalized) override;
+    Status unregister_shortcut(const std::string& normalized) override;
+    void exit(int code) override;
+    Status restart() override;
+    void post_to_main(std::function<void()> fn) override;
+    bool on_main_thread() override;
+
+    // Dialog answers, consumed in order; an empty queue answers "no".
+    std::vector<bool> dialog_answers;
+    std::vector<std::string> dialogs;  // "title|text"
+
+private:
+    // Records the call and reports a scripted failure for it, if any.
+    std::optional<std::string> record(const std::string& operation, const std::string& label = "");
+    Window* find(const std::string& label);
+
+    std::recursive_mutex mutex_;
+    std::map<std::string, std::string> failures_;
+};
+
+}  // namespace kestrune::fake
