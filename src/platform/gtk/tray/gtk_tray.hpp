@@ -1,0 +1,45 @@
+// The tray icon on Linux desktops: a StatusNotifierItem over D-Bus with its
+// menu exported by dbusmenu, or a GtkStatusIcon (XEmbed) when no
+// StatusNotifierWatcher is on the session bus. Main thread only: the
+// platform forwards every call here through invoke_on_main, and the menu and
+// icon handlers of a TrayIconSpec are called on the main thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/tray.hpp"
+
+namespace kestrune::gtk {
+
+class GtkTray {
+public:
+    GtkTray();
+    ~GtkTray();
+    GtkTray(const GtkTray&) = delete;
+    GtkTray& operator=(const GtkTray&) = delete;
+
+    platform::Status create_menu_item(const std::string& id, const std::string& text, bool enabled);
+    platform::Status set_menu_item_text(const std::string& id, const std::string& text);
+    platform::Status create_menu(const std::string& menu_id, const std::vector<platform::MenuEntry>& entries);
+
+    platform::Status create_tray_icon(platform::TrayIconSpec spec);
+    bool has_tray_icon(const std::string& id) const;
+    platform::Status set_tray_title(const std::string& id, const std::string& title);
+    platform::Status set_tray_tooltip(const std::string& id, const std::string& tooltip);
+    platform::Status set_tray_icon(const std::string& id, const platform::RgbaImage& icon);
+    platform::Status set_tray_visible(const std::string& id, bool visible);
+
+    // Hides every icon before the process exits (releases the bus name or hides the status icon).
+    void hide_all();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Decodes a PNG into 8-bit RGBA (GdkPixbuf).
+platform::Result<platform::RgbaImage> decode_png(const std::vector<std::uint8_t>& png);
+
+}  // namespace kestrune::gtk
