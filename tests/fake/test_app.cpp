@@ -1,0 +1,52 @@
+#include "fake/test_app.hpp"
+
+#include <random>
+
+namespace kestrune::fake {
+
+TempDir::TempDir() {
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() / ("kestrune-test-" + std::to_string(random()) + std::to_string(random()));
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+void write_file(const std::filesystem::path& path, const std::string& content) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+TestApp::TestApp() : TestApp(std::vector<std::string>{"kestrune"}) {}
+
+TestApp::TestApp(std::vector<std::string> args)
+    : config(app::build_config()), app{platform, config, state, clock, std::move(args)} {
+    platform.config_directory = config_dir();
+}
+
+std::vector<std::string> TestApp::log_messages() const {
+    std::vector<std::string> messages;
+    std::istringstream in(read_file(config_dir() / "desktop.log"));
+    for (std::string line; std::getline(in, line);) {
+        const auto end = line.find("] ");
+        messages.push_back(end == std::string::npos ? line : line.substr(end + 2));
+    }
+    return messages;
+}
+
+void TestApp::add_config_windows() {
+    for (const auto& w : config.shell.windows) platform.add_window(w.label, w.url, w.visible);
+}
+
+}  // namespace kestrune::fake
