@@ -33,6 +33,28 @@ TestApp::TestApp() : TestApp(std::vector<std::string>{"kestrune"}) {}
 TestApp::TestApp(std::vector<std::string> args)
     : config(app::build_config()), app{platform, config, state, clock, std::move(args)} {
     platform.config_directory = config_dir();
+    app.spawn = [this](const std::string& name, std::function<void()> body) -> platform::Status {
+        std::lock_guard lock(spawned_mutex);
+        spawned.emplace_back(name, std::move(body));
+        return {};
+    };
+}
+
+std::vector<std::string> TestApp::spawned_names() {
+    std::lock_guard lock(spawned_mutex);
+    std::vector<std::string> names;
+    for (const auto& [name, body] : spawned) names.push_back(name);
+    return names;
+}
+
+void TestApp::run_spawned(const std::string& name) {
+    std::function<void()> body;
+    {
+        std::lock_guard lock(spawned_mutex);
+        for (const auto& [spawned_name, spawned_body] : spawned)
+            if (spawned_name == name) body = spawned_body;
+    }
+    if (body) body();
 }
 
 std::vector<std::string> TestApp::log_messages() const {

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +41,10 @@ struct TestApp {
     std::vector<std::string> log_messages() const;
     // Adds the two windows of the configuration to the fake.
     void add_config_windows();
+    // Names of the threads the code asked to start, in order (they are not started).
+    std::vector<std::string> spawned_names();
+    // Runs the body of the last thread started under `name` on the calling thread.
+    void run_spawned(const std::string& name);
 
     TempDir temp;
     FakePlatform platform;
@@ -46,6 +52,8 @@ struct TestApp {
     app::AppState state;
     FakeClock clock;
     app::App app;
+    std::mutex spawned_mutex;
+    std::vector<std::pair<std::string, std::function<void()>>> spawned;
 };
 
 }  // namespace kestrune::fake

@@ -36,6 +36,9 @@ TEST(Setup, RunsItsStepsInOrder) {
         EXPECT_GE(at, last) << call;
         last = at;
     }
+    const auto threads = t.spawned_names();
+    ASSERT_FALSE(threads.empty());
+    EXPECT_EQ(threads.back(), "popover-cmds");  // the command channel starts last
     EXPECT_TRUE(t.platform.tray_icons.at("kestrune-tray").visible);
     EXPECT_EQ(t.platform.tray_icons.at("kestrune-tray").title, "--:--");
     EXPECT_EQ(t.platform.tray_icons.at("kestrune-tray").tooltip, "Kestrune");
@@ -85,6 +88,7 @@ TEST_P(SetupEndsEarly, WhenTheTrayCannotBeBuilt) {
     EXPECT_EQ(messages.back(), GetParam().log_line);
     EXPECT_EQ(t.platform.count("on_window_event main"), 0u);
     EXPECT_EQ(t.platform.count("on_window_event popover"), 0u);
+    EXPECT_TRUE(t.spawned_names().empty());  // no poller, display loop or command channel
     // Nothing intercepts the close button: the window closes normally.
     EXPECT_EQ(t.platform.send_window_event("main", {platform::WindowEventKind::CloseRequested, {}, {}}),
               platform::WindowEventReply::Proceed);
