@@ -1,0 +1,44 @@
+// The sign-in page: signs in against the API and keeps the session in
+// localStorage, where the desktop's session push reads it.
+(function () {
+  'use strict';
+  const { setText } = Kestrune;
+  const $ = (id) => document.getElementById(id);
+
+  function render() {
+    const s = Kestrune.session();
+    $('signed-out').hidden = s !== null;
+    $('signed-in').hidden = s === null;
+    if (s) {
+      setText('session-email', s.email || '(unknown)');
+      setText('session-user-id', s.userId);
+      setText('session-company-id', s.companyId || '(none)');
+    }
+  }
+
+  $('sign-in-form').addEventListener('submit', async (event) => {
+    event.preventDefault();
+    setText('login-error', '');
+    $('sign-in').disabled = true;
+    try {
+      const answer = await Kestrune.api('POST', '/auth/login', { email: $('email').value.trim(), password: $('password').value });
+      Kestrune.saveSession(answer);
+      $('password').value = '';
+      Kestrune.report('signed-in', { userId: answer.userId });
+    } catch (e) {
+      setText('login-error', Kestrune.errorText(e), 'error');
+    }
+    $('sign-in').disabled = false;
+    render();
+  });
+
+  $('sign-out').addEventListener('click', async () => {
+    try { await Kestrune.api('POST', '/auth/logout'); } catch (e) { /* signed out locally all the same */ }
+    Kestrune.clearSession();
+    Kestrune.report('signed-out', {});
+    render();
+  });
+
+  window.addEventListener('storage', render);
+  render();
+})();

@@ -1,0 +1,50 @@
+// Command-line options of the dev service.
+#pragma once
+
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kestrune::devservice {
+
+struct Options {
+    std::string pages_host = "127.0.0.1";
+    int pages_port = 3000;
+    // The second, untrusted copy of the pages (same port); empty when turned off.
+    std::string untrusted_host = "127.0.0.2";
+    std::string api_host = "127.0.0.1";
+    int api_port = 3001;
+    // The API base the pages call; empty means http://localhost:<api_port>/api/v1.
+    std::string public_api_base;
+    // The password every account signs in with.
+    std::string password = "dev";
+    // Pages report to the service and take actions from it (end-to-end tests).
+    bool test_driver = false;
+    bool help = false;
+};
+
+inline constexpr const char* usage_text =
+    "usage: kestrune_devservice [options]\n"
+    "  --pages-host ADDR      loopback address of the pages (default 127.0.0.1)\n"
+    "  --pages-port PORT      port of the pages (default 3000)\n"
+    "  --untrusted-host ADDR  loopback address of the untrusted copy of the pages,\n"
+    "                         \"none\" to turn it off (default 127.0.0.2)\n"
+    "  --api-host ADDR        loopback address of the REST API (default 127.0.0.1)\n"
+    "  --api-port PORT        port of the REST API (default 3001)\n"
+    "  --public-api-base URL  API base the pages call (default http://localhost:<api-port>/api/v1)\n"
+    "  --password TEXT        the password of every account (default dev)\n"
+    "  --test-driver          let end-to-end tests drive the pages\n"
+    "  --help                 this text\n"
+    "Only loopback addresses are accepted.\n";
+
+// Reads the arguments after the program name.
+std::expected<Options, std::string> parse_options(std::span<const std::string> args);
+
+// The API base the pages call.
+std::string api_base_for_pages(const Options& options);
+
+// The origins of the pages, allowed to call the API from a browser.
+std::vector<std::string> page_origins(const Options& options);
+
+}  // namespace kestrune::devservice

@@ -1,0 +1,81 @@
+#include "request_logging.hpp"
+
+#include <charconv>
+#include <cstdio>
+
+#include "http_json.hpp"
+#include "test_routes.hpp"
+#include "time_text.hpp"
+
+namespace kestrune::devservice {
+namespace {
+
+constexpr const char* seq_header = "X-Devservice-Request";
+
+bool is_test_path(const std::string& path) { return path.starts_with("/__test/"); }
+
+std::string query_of(const httplib::Request& req) {
+    const auto mark = req.target.find('?');
+    return mark == std::string::npos ? std::string() : req.target.substr(mark + 1);
+}
+
+RequestRecord arrival_record(Services& services, const httplib::Request& req, const std::string& listener) {
+    RequestRecord record;
+    record.listener = listener;
+    record.host = req.get_header_value("Host");
+    record.method = req.method;
+    record.path = req.path;
+    record.query = query_of(req);
+    record.origin = req.get_header_value("Origin");
+    record.content_type = req.get_header_value("Content-Type");
+    record.monotonic_ns = monotonic_ns();
+    record.time = rfc3339_utc(std::chrono::system_clock::now());
+    record.auth = "none";
+    if (req.has_header("Authorization")) {
+        record.auth = "invalid";
+        if (const auto token = bearer_token(req)) {
+            if (const auto account = account_for_token(services.store, *token)) {
+                record.auth = "valid";
+                record.auth_user = account->user_id;
+            }
+        }
+    }
+    return record;
+}
+
+// The JSON body of an API request; sign-in bodies carry passwords and codes and are never kept.
+std::optional<nlohmann::json> kept_body(const httplib::Request& req) {
+    if (!req.path.starts_with("/api/") || req.path.starts_with("/api/v1/auth/") || req.body.empty()) {
+        return std::nullopt;
+    }
+    auto parsed = nlohmann::json::parse(req.body, nullptr, false);
+    return parsed.is_discarded() ? nlohmann::json("<not JSON>") : std::move(parsed);
+}
+
+}  // namespace
+
+void log_requests(httplib::Server& server, Services& services, const std::string& listener) {
+    server.set_pre_routing_handler([&services, listener](const httplib::Request& req, httplib::Response& res) {
+        if (!is_test_path(req.path)) {
+            const auto seq = record_arrival(services.requests, arrival_record(services, req, listener));
+            res.set_header(seq_header, std::to_string(seq));
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server.set_logger([&services, listener](const httplib::Request& req, const httplib::Response& res) {
+        if (res.has_header(seq_header)) {
+            const std::string text = res.get_header_value(seq_header);
+            std::uint64_t seq = 0;
+            std::from_chars(text.data(), text.data() + text.size(), seq);
+            record_answer(services.requests, seq, res.status, kept_body(req));
+        }
+        if (is_page_driver_path(req.path)) return;
+        const std::string query = masked_query(query_of(req));
+        const std::string auth = req.has_header("Authorization") ? " (with Authorization)" : "";
+        std::fprintf(stderr, "devservice: %s %s %s%s%s -> %d%s\n", listener.c_str(), req.method.c_str(),
+                     req.path.c_str(), query.empty() ? "" : "?", query.c_str(), res.status, auth.c_str());
+        std::fflush(stderr);
+    });
+}
+
+}  // namespace kestrune::devservice

@@ -1,0 +1,22 @@
+// Everything the dev service's listeners share.
+#pragma once
+
+#include "api_store.hpp"
+#include "options.hpp"
+#include "page_driver.hpp"
+#include "ready_times.hpp"
+#include "request_log.hpp"
+#include "test_switches.hpp"
+
+namespace kestrune::devservice {
+
+struct Services {
+    Options options;
+    ApiStore store;
+    TestSwitches switches;
+    RequestLog requests;
+    PageDriver driver;
+    ReadyTimes ready;
+};
+
+}  // namespace kestrune::devservice

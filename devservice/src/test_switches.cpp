@@ -1,0 +1,69 @@
+#include "test_switches.hpp"
+
+namespace kestrune::devservice {
+
+std::optional<Behaviour> behaviour_from_text(std::string_view text) {
+    if (text == "normal") return Behaviour::normal;
+    if (text == "401") return Behaviour::unauthorized;
+    if (text == "503") return Behaviour::unavailable;
+    if (text == "slow") return Behaviour::slow;
+    if (text == "garbage") return Behaviour::garbage;
+    return std::nullopt;
+}
+
+std::string_view behaviour_text(Behaviour behaviour) {
+    switch (behaviour) {
+        case Behaviour::normal: return "normal";
+        case Behaviour::unauthorized: return "401";
+        case Behaviour::unavailable: return "503";
+        case Behaviour::slow: return "slow";
+        case Behaviour::garbage: return "garbage";
+    }
+    return "normal";
+}
+
+EndpointMode running_mode(TestSwitches& switches) {
+    std::scoped_lock lock(switches.mutex);
+    return switches.running;
+}
+
+EndpointMode stop_mode(TestSwitches& switches) {
+    std::scoped_lock lock(switches.mutex);
+    return switches.stop;
+}
+
+void set_running_mode(TestSwitches& switches, EndpointMode mode) {
+    std::scoped_lock lock(switches.mutex);
+    switches.running = mode;
+}
+
+void set_stop_mode(TestSwitches& switches, EndpointMode mode) {
+    std::scoped_lock lock(switches.mutex);
+    switches.stop = mode;
+}
+
+void wait_slowly(TestSwitches& switches, std::chrono::milliseconds delay) {
+    std::unique_lock lock(switches.mutex);
+    const std::uint64_t epoch = switches.epoch;
+    switches.wake.wait_for(lock, delay, [&] { return switches.shutting_down || switches.epoch != epoch; });
+}
+
+void reset(TestSwitches& switches) {
+    {
+        std::scoped_lock lock(switches.mutex);
+        switches.running = {};
+        switches.stop = {};
+        ++switches.epoch;
+    }
+    switches.wake.notify_all();
+}
+
+void shut_down(TestSwitches& switches) {
+    {
+        std::scoped_lock lock(switches.mutex);
+        switches.shutting_down = true;
+    }
+    switches.wake.notify_all();
+}
+
+}  // namespace kestrune::devservice

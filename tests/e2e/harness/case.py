@@ -1,0 +1,157 @@
+"""The test case base: one fresh world per test (display, window manager,
+D-Bus session, temporary home, dev service) and a clean teardown that keeps
+logs, and a screenshot when the test failed, in the test's output directory."""
+
+import os
+import re
+import shutil
+import tempfile
+import unittest
+
+from . import x11
+from .bus import SessionBus
+from .devservice import DevService
+from .display import Display
+from .program import Program
+from .waiting import GiveUp, wait_until
+
+_HERE = os.path.dirname(os.path.abspath(__file__))
+_SOURCE_ROOT = os.path.normpath(os.path.join(_HERE, "..", "..", ".."))
+
+MAIN_TITLE = "Kestrune — Time Tracking & Invoicing"
+TIMER_TITLE = "Kestrune Timer"
+
+# Variables passed through to the program from the test's own environment.
+_PASS_THROUGH = ("PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "G_DEBUG", "G_MESSAGES_DEBUG",
+                 "WEBKIT_DEBUG", "JSC_useJIT")
+
+
+def program_path():
+    return os.environ.get("KESTRUNE_BIN") or os.path.join(_SOURCE_ROOT, "build", "dev", "src", "platform", "gtk",
+                                                          "kestrune")
+
+
+def devservice_path():
+    return os.environ.get("KESTRUNE_DEVSERVICE") or os.path.join(_SOURCE_ROOT, "build", "dev", "devservice",
+                                                                 "kestrune_devservice")
+
+
+def output_root():
+    return os.environ.get("KESTRUNE_E2E_OUTPUT") or os.path.join(_SOURCE_ROOT, "build", "e2e-output")
+
+
+class KestruneTestCase(unittest.TestCase):
+    """Each test gets its own X display (with openbox), D-Bus session bus,
+    HOME and XDG directories and dev service; `start_program` starts kestrune."""
+
+    # Time-outs (seconds) for the program's first window; WebKit's first start is slow on a loaded machine.
+    START_TIMEOUT = 45.0
+
+    def setUp(self):
+        for path, what in ((program_path(), "kestrune (set KESTRUNE_BIN)"),
+                           (devservice_path(), "kestrune_devservice (set KESTRUNE_DEVSERVICE)")):
+            if not os.access(path, os.X_OK):
+                self.fail(f"{what} is not built: {path}")
+        safe_id = re.sub(r"[^A-Za-z0-9_.-]", "_", self.id())
+        self.out_dir = os.path.join(output_root(), safe_id)
+        shutil.rmtree(self.out_dir, ignore_errors=True)
+        os.makedirs(self.out_dir)
+        self.tmp = tempfile.mkdtemp(prefix="kestrune-e2e-")
+        self.addCleanup(self._tear_down_world)
+
+        dirs = {name: os.path.join(self.tmp, name) for name in ("home", "config", "data", "cache", "runtime")}
+        for path in dirs.values():
+            os.makedirs(path, mode=0o700)
+        base = {key: os.environ[key] for key in _PASS_THROUGH if key in os.environ}
+        base.setdefault("PATH", "/usr/local/bin:/usr/bin:/bin")
+        base.update({
+            "HOME": dirs["home"],
+            "XDG_CONFIG_HOME": dirs["config"],
+            "XDG_DATA_HOME": dirs["data"],
+            "XDG_CACHE_HOME": dirs["cache"],
+            "XDG_RUNTIME_DIR": dirs["runtime"],
+            "LANG": "C.UTF-8",
+            "NO_AT_BRIDGE": "1",
+            "GDK_BACKEND": "x11",
+            "LIBGL_ALWAYS_SOFTWARE": "1",
+            "NO_PROXY": "localhost,127.0.0.1,127.0.0.2",
+            "no_proxy": "localhost,127.0.0.1,127.0.0.2",
+        })
+
+        # Each part is kept before it starts, so that teardown ends it even when starting fails.
+        self.display = Display(self.tmp, self.out_dir)
+        self.display.start()
+        base["DISPLAY"] = self.display.name
+        self.display.start_window_manager(base)
+        self.bus = SessionBus(self.out_dir)
+        self.bus.start(base)
+        base["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
+        self.env = base
+        self.dev = DevService(devservice_path(), self.out_dir)
+        self.dev.start(base)
+        self.program = Program(program_path(), self.env, self.out_dir)
+
+    # ---- helpers for tests ----
+
+    def start_program(self, *args):
+        """Starts kestrune and waits until its main window exists; returns the window id."""
+        self.program.start(*args)
+        return self.wait_for_window(MAIN_TITLE, timeout=self.START_TIMEOUT)
+
+    def wait_for_window(self, title, timeout=30.0):
+        def exists():
+            main = self.program.main
+            if main is not None and main.poll() is not None:
+                raise GiveUp(f"kestrune ended with {main.returncode} before a window titled {title!r} appeared")
+            found = x11.find_windows(self.env, title)
+            if len(found) > 1:
+                raise AssertionError(f"{len(found)} windows are titled {title!r}")
+            return found[0] if found else None
+
+        return wait_until(exists, timeout, f"a window titled {title!r}")
+
+    def wait_shown(self, window, timeout=20.0):
+        wait_until(lambda: x11.is_shown(self.env, window), timeout, f"window {hex(window)} to be shown")
+
+    def wait_hidden(self, window, timeout=20.0):
+        wait_until(lambda: x11.window_exists(self.env, window) and x11.map_state(self.env, window) != "IsViewable",
+                   timeout, f"window {hex(window)} to be hidden (and still exist)")
+
+    def wait_minimized(self, window, timeout=20.0):
+        wait_until(lambda: x11.is_minimized(self.env, window), timeout, f"window {hex(window)} to be minimized")
+
+    def wait_for_file(self, path, timeout=20.0):
+        wait_until(lambda: os.path.exists(path), timeout, f"the file {path}")
+        return path
+
+    def screenshot(self, name):
+        """Saves a screenshot into the test's output directory; returns its path."""
+        path = os.path.join(self.out_dir, name + ".png")
+        return path if self.display.screenshot(path, self.env) else None
+
+    # ---- teardown ----
+
+    def _failed(self):
+        """Whether setUp or the test failed so far (errors reach the result as they happen)."""
+        result = getattr(getattr(self, "_outcome", None), "result", None)
+        if result is None:
+            return True
+        return any(test is self for test, _ in list(result.failures) + list(result.errors))
+
+    def _tear_down_world(self):
+        try:
+            if self._failed() and getattr(self, "display", None) is not None:
+                self.screenshot("failure-screenshot")
+            program = getattr(self, "program", None)
+            if program is not None:
+                program.stop()
+                for name in os.listdir(program.config_dir) if os.path.isdir(program.config_dir) else []:
+                    source = os.path.join(program.config_dir, name)
+                    if os.path.isfile(source):
+                        shutil.copy(source, os.path.join(self.out_dir, "config-" + name.lstrip(".")))
+        finally:
+            for part in ("dev", "bus", "display"):
+                thing = getattr(self, part, None)
+                if thing is not None:
+                    thing.stop()
+            shutil.rmtree(self.tmp, ignore_errors=True)
