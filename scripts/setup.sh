@@ -9,14 +9,11 @@ PACKAGES="
   libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libcpp-httplib-dev
   libhowardhinnant-date-dev libssl-dev libboost-url1.81-dev
   libgtest-dev libgmock-dev googletest
-  xvfb xauth dbus dbus-x11 xdotool x11-utils imagemagick trayer
-  minisign openssl curl python3 python3-gi procps
+  xvfb xauth dbus dbus-x11 xdotool x11-utils imagemagick trayer openbox wmctrl
+  iproute2 util-linux python3-dbus python3-gi gir1.2-glib-2.0
+  minisign openssl curl python3 procps
   at-spi2-core fonts-dejavu-core
 "
-
-if [ "$(id -u)" -ne 0 ]; then
-  exec sudo "$0" "$@"
-fi
 
 missing=""
 for p in $PACKAGES; do
@@ -24,6 +21,11 @@ for p in $PACKAGES; do
     missing="$missing $p"
   fi
 done
+
+# Only ask for root when something is missing.
+if [ -n "$missing" ] && [ "$(id -u)" -ne 0 ]; then
+  exec sudo "$0" "$@"
+fi
 
 if [ -n "$missing" ]; then
   export DEBIAN_FRONTEND=noninteractive

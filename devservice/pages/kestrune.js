@@ -189,6 +189,10 @@
       refreshHook: typeof window.__kestruneRefresh === 'function',
       signedIn: session() !== null,
       title: document.title,
+      hash: location.hash,
+      innerWidth: window.innerWidth,
+      devicePixelRatio: window.devicePixelRatio,
+      visibility: document.visibilityState,
     };
   }
 

@@ -27,8 +27,7 @@ _PASS_THROUGH = ("PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "G_DEB
 
 
 def program_path():
-    return os.environ.get("KESTRUNE_BIN") or os.path.join(_SOURCE_ROOT, "build", "dev", "src", "platform", "gtk",
-                                                          "kestrune")
+    return os.environ.get("KESTRUNE_BIN") or os.path.join(_SOURCE_ROOT, "build", "dev", "kestrune")
 
 
 def devservice_path():

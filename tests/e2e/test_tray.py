@@ -1,0 +1,144 @@
+"""The tray timer mirror as a panel and a user see it: the StatusNotifierItem
+on the session bus (with a watcher of our own), its dbusmenu, the running timer
+read from the dev service's API, the stop from the menu, and the XEmbed
+fallback under trayer."""
+
+import os
+import re
+import shutil
+import subprocess
+import unittest
+
+from harness import KestruneTestCase, wait_until
+from harness import processes, x11
+from harness.case import TIMER_TITLE
+from harness.devservice import MAIN_PAGE_PATH
+from harness.tray import TrayItem, Watcher
+
+IDLE_TEXTS = ["Start timer…", "No timer running"]
+SESSION_ACCEPTED = "tray: session accepted for user "
+
+NOT_LANDED = "the tray icon (StatusNotifierItem, dbusmenu) and the poller have not landed yet"
+
+
+class TrayTestCase(KestruneTestCase):
+    def setUp(self):
+        super().setUp()
+        self.watcher = None
+
+    def start_with_tray(self):
+        self.watcher = Watcher(self.env, self.out_dir)
+        self.addCleanup(self.watcher.stop)
+        self.start_program()
+        name, path = self.watcher.wait_for_item()
+        self.assertRegex(name, r"^org\.kde\.StatusNotifierItem-\d+-\d+$")
+        return TrayItem(self.bus.address, name, path)
+
+    def push_session(self, session):
+        """Puts the session into the start page's storage, as the sign-in page
+        does; the session-push script hands it to the shell within 5 seconds."""
+        self.dev.wait_for_page_event("the start page loaded", timeout=45, kind="loaded", page=MAIN_PAGE_PATH)
+        result = self.dev.act(MAIN_PAGE_PATH, {"type": "storage-set", "items": self.dev.storage_items(session)},
+                              host="localhost")
+        self.assertTrue(result["ok"], result)
+        self.program.wait_for_log("session accepted", lambda m: m == SESSION_ACCEPTED + session["userId"],
+                                  timeout=15)
+
+
+@unittest.skip(NOT_LANDED)
+class StatusNotifierItem(TrayTestCase):
+    def test_menu_and_texts_at_start(self):
+        item = self.start_with_tray()
+        wait_until(lambda: item.labels() == [*IDLE_TEXTS, "Kestrune 0.4.32", "Check for updates…",
+                                             "Open Kestrune", "Quit Kestrune"], 15, "the tray menu")
+        enabled = {label: on for _id, label, on, _visible, kind in item.menu_items() if kind != "separator"}
+        self.assertEqual(enabled, {"Start timer…": True, "No timer running": False, "Kestrune 0.4.32": False,
+                                   "Check for updates…": True, "Open Kestrune": True, "Quit Kestrune": True})
+        self.assertEqual(item.title(), "--:--")
+        self.assertIn("Kestrune", item.tooltip_texts())
+        self.assertFalse(bool(item.prop("ItemIsMenu")))
+
+    def test_running_timer_is_mirrored_and_stopped_from_the_menu(self):
+        item = self.start_with_tray()
+        session = self.dev.sign_in()
+        self.dev.start_timer(session, "Acme & Co")
+        self.push_session(session)
+
+        wait_until(lambda: item.title() == "▶ 0:00", 10, "the tray title ▶ 0:00")
+        wait_until(lambda: "Kestrune — Acme & Co · 0:00" in item.tooltip_texts(), 5, "the tooltip naming the project")
+        wait_until(lambda: item.labels()[:2] == ["Stop — 0:00", "Acme & Co"], 5, "the timer items")
+        poll = self.dev.wait_for_request("the running-timer poll", method="GET",
+                                         path="/api/v1/time-entries/timer/running")
+        self.assertEqual((poll["auth"], poll["query"]), ("valid", "userId=" + session["userId"]))
+
+        seen = self.dev.last_request_seq()
+        item.click(lambda label: label.startswith("Stop — "))
+        stop = self.dev.wait_for_request("the stop", since=seen, method="POST", path="/api/v1/time-entries/timer/stop")
+        self.assertEqual(stop["auth"], "valid")
+        self.assertEqual(stop["body"], {"userId": session["userId"]})
+        self.assertTrue(stop["contentType"].startswith("application/json"))
+        self.program.wait_for_log("the stop", lambda m: m == "tray: stopped timer (200 OK)")
+        wait_until(lambda: item.title() == "--:--", 10, "the idle title")
+        wait_until(lambda: item.labels()[:2] == IDLE_TEXTS, 5, "the idle menu texts")
+        self.assertIn("Kestrune", item.tooltip_texts())
+        self.assertIsNone(self.dev.running_timer(session)["timer_started_at"])
+        # The timer window's page was told to refresh.
+        self.dev.wait_for_page_event("the timer page's refresh", kind="refresh", page="/popover")
+
+    def test_activate_toggles_the_timer_window(self):
+        item = self.start_with_tray()
+        timer = self.wait_for_window(TIMER_TITLE)
+        item.activate(100, 100)
+        self.wait_shown(timer)
+        item.activate(100, 100)
+        self.wait_hidden(timer)
+
+    def test_rejected_session_is_dropped(self):
+        item = self.start_with_tray()
+        self.dev.set_mode(running="401")
+        self.push_session(self.dev.sign_in())
+        self.program.wait_for_log("the 401", lambda m: m == "tray: session rejected (401), dropped", timeout=15)
+        self.assertEqual(item.title(), "--:--")
+
+    def test_quit_from_the_menu_ends_the_program_and_releases_the_item(self):
+        item = self.start_with_tray()
+        item.click("Quit Kestrune")
+        self.assertEqual(self.program.wait_for_exit(timeout=20), 0)
+        wait_until(lambda: any(line.startswith("unregistered ") for line in self.watcher._lines()), 10,
+                   "the tray item to leave the bus")
+
+
+@unittest.skip(NOT_LANDED + " (XEmbed fallback)")
+class XEmbedFallback(TrayTestCase):
+    def test_icon_shows_in_trayer_and_a_left_click_shows_the_timer_window(self):
+        if shutil.which("trayer") is None:
+            self.fail("trayer is missing: run scripts/setup.sh")
+        trayer = processes.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                                  "--width", "120", "--height", "44", "--SetDockType", "true"],
+                                 env=self.env, stdout_path=os.path.join(self.out_dir, "trayer.out"),
+                                 stderr_path=os.path.join(self.out_dir, "trayer.err"))
+        self.addCleanup(processes.kill_tree, trayer)
+        self.wait_for_window("panel")
+        self.start_program()
+        timer = self.wait_for_window(TIMER_TITLE)
+
+        def icon_window():
+            # The embedded icon is a child of trayer's window, with a size of its own.
+            tree = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True,
+                                  text=True).stdout
+            for line in tree.splitlines():
+                match = re.match(r"\s*(0x[0-9a-f]+) .*: \(.*\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(\d+)\+(\d+)", line)
+                if match and "kestrune" in line.lower():
+                    return int(match.group(1), 16)
+            return None
+
+        icon = wait_until(icon_window, 20, "the tray icon inside trayer")
+        x, y, width, height = x11.geometry(self.env, icon)
+        self.screenshot("xembed-tray")
+        subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1"],
+                       env=self.env, check=True)
+        self.wait_shown(timer)
+
+
+if __name__ == "__main__":
+    unittest.main()
