@@ -6,7 +6,8 @@
 //   tray_backend_demo [--icons DIR] [--still]
 //
 // Lines on stdin steer it: "hide", "show", "quit", "title TEXT",
-// "tooltip TEXT", "text ITEM TEXT". A click on "quit" hides the icon and exits 0.
+// "tooltip TEXT", "text ITEM TEXT", "recreate" (builds the icon again under
+// its id); each is answered with "done VERB". A click on "quit" hides the icon and exits 0.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
@@ -88,7 +89,9 @@ struct Demo {
         if (!status) say(std::string("error ") + what + " " + status.error());
     }
 
-    bool build() {
+    bool build() { return build_menu() && build_icon(); }
+
+    bool build_menu() {
         const std::vector<std::tuple<const char*, std::string, bool>> items = {
             {"version", "Kestrune demo", false}, {"check-updates", "Check for updates…", true},
             {"open", "Open Kestrune", true},     {"quit", "Quit Kestrune", true},
@@ -108,6 +111,10 @@ struct Demo {
             say("error menu " + menu.error());
             return false;
         }
+        return true;
+    }
+
+    bool build_icon() {
         kestrune::platform::TrayIconSpec spec;
         spec.id = icon_id;
         spec.icon = idle;
@@ -165,6 +172,7 @@ struct Demo {
         if (verb == "hide") check("hide", tray.set_tray_visible(icon_id, false));
         else if (verb == "show") check("show", tray.set_tray_visible(icon_id, true));
         else if (verb == "quit") quit();
+        else if (verb == "recreate") (void)build_icon();
         else if (verb == "title") check("title", tray.set_tray_title(icon_id, rest));
         else if (verb == "tooltip") check("tooltip", tray.set_tray_tooltip(icon_id, rest));
         else if (verb == "text") {
