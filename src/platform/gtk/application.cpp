@@ -1,0 +1,181 @@
+// The application and its loop: single instance through GtkApplication,
+// the first start's windows and set-up, second starts, exit and restart.
+#include <glib-unix.h>
+#include <keybinder.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/make_platform.hpp"
+#include "support/thread.hpp"
+
+namespace kestrune::gtk {
+
+namespace {
+
+constexpr const char* no_display_message = "no X11 display could be opened";
+
+std::vector<char*> c_argv(std::vector<std::string>& args) {
+    std::vector<char*> out;
+    for (auto& arg : args) out.push_back(arg.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+}  // namespace
+
+std::unique_ptr<platform::Platform> make_gtk_platform(std::vector<std::string> argv) {
+    return std::make_unique<GtkPlatform>(std::move(argv));
+}
+
+GtkPlatform::GtkPlatform(std::vector<std::string> argv) : argv_(std::move(argv)) {}
+
+GtkPlatform::~GtkPlatform() {
+    if (save_timer_ != 0) g_source_remove(save_timer_);
+}
+
+void GtkPlatform::register_facility(const platform::FacilitySettings& settings) {
+    facilities_.push_back(settings);
+    if (settings.kind == platform::FacilityKind::WindowState) skip_initial_restore_ = settings.skip_initial_restore;
+    if (settings.kind == platform::FacilityKind::Autostart) launch_args_ = settings.launch_args;
+}
+
+void GtkPlatform::set_hooks(platform::Hooks hooks) { hooks_ = std::move(hooks); }
+
+platform::Status GtkPlatform::build(const platform::ShellConfig& config) {
+    config_ = config;
+    support::set_current_thread_name("main");
+    mark_main_thread();
+
+    // Some GPU drivers show blank webviews with the DMA-BUF renderer.
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    // The timer window is placed by position and the shortcut is grabbed:
+    // both need X11 (XWayland on Wayland sessions).
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* display = g_getenv("DISPLAY");
+        return platform::fail(std::string(no_display_message) + " (DISPLAY=" + (display ? display : "unset") + ")");
+    }
+    keybinder_init();
+    // Shortcuts are matched by key and modifiers as pressed ("<Ctrl><Shift>K"),
+    // not by the character the modifiers produce.
+    keybinder_set_use_cooked_accelerators(FALSE);
+
+    application_ = ObjectRef<GtkApplication>::adopt(
+        gtk_application_new(config.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
+    if (!application_) return platform::fail("the application id \"" + config.identifier + "\" was refused");
+
+    connect<void(GApplication*)>(application_.get(), "startup", [this](GApplication* application) {
+        // The program lives in the tray: closing windows never ends it by itself.
+        g_application_hold(application);
+        install_zoom_accelerators();
+    });
+    connect<int(GApplication*, GApplicationCommandLine*)>(
+        application_.get(), "command-line",
+        [this](GApplication*, GApplicationCommandLine* command_line) { return on_command_line(command_line); });
+    return {};
+}
+
+int GtkPlatform::run() {
+    if (!application_) return 1;
+    auto args = c_argv(argv_);
+    const int status = g_application_run(G_APPLICATION(application_.get()), static_cast<int>(argv_.size()), args.data());
+    // A second start ends here with the running instance's answer.
+    if (!primary_started_) return status;
+    return exit_code_;
+}
+
+int GtkPlatform::on_command_line(GApplicationCommandLine* command_line) {
+    if (!primary_started_ && !g_application_command_line_get_is_remote(command_line)) {
+        start_primary();
+        return 0;
+    }
+    // A later start of the program: its arguments come here, and it ends
+    // with status 0 without opening anything.
+    int argc = 0;
+    gchar** raw = g_application_command_line_get_arguments(command_line, &argc);
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) args.emplace_back(raw[i] ? raw[i] : "");
+    g_strfreev(raw);
+    const gchar* cwd = g_application_command_line_get_cwd(command_line);
+    if (hooks_.second_instance) hooks_.second_instance(args, cwd ? cwd : "");
+    return 0;
+}
+
+void GtkPlatform::start_primary() {
+    primary_started_ = true;
+    tray_ = std::make_unique<GtkTray>();
+    create_windows();
+    if (hooks_.run_event) (void)hooks_.run_event({platform::RunEventKind::Ready, std::nullopt});
+    if (hooks_.setup) hooks_.setup();
+    // Ended by the session (log-out) or from a terminal: quit as the tray's
+    // quit item does, so the window state is saved and the tray icon leaves.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        g_unix_signal_add(
+            signal,
+            [](gpointer data) -> gboolean {
+                static_cast<GtkPlatform*>(data)->exit(0);
+                return G_SOURCE_CONTINUE;
+            },
+            this);
+    for (const auto& facility : facilities_)
+        if (facility.kind == platform::FacilityKind::DeepLink) {
+            gtk::post_to_main([this] { register_scheme_handler(); });
+            break;
+        }
+}
+
+void GtkPlatform::on_last_window_gone() {
+    if (exiting_) return;
+    const auto reply = hooks_.run_event ? hooks_.run_event({platform::RunEventKind::ExitRequested, std::nullopt})
+                                        : platform::RunEventReply::Proceed;
+    if (reply == platform::RunEventReply::PreventExit) return;
+    finish_exit(0);
+}
+
+void GtkPlatform::exit(int code) {
+    auto work = [this, code] {
+        if (exiting_) return;
+        const auto reply = hooks_.run_event ? hooks_.run_event({platform::RunEventKind::ExitRequested, code})
+                                            : platform::RunEventReply::Proceed;
+        if (reply == platform::RunEventReply::PreventExit) return;
+        finish_exit(code);
+    };
+    if (is_main_thread())
+        work();
+    else
+        gtk::post_to_main(std::move(work));
+}
+
+void GtkPlatform::finish_exit(int code) {
+    exiting_ = true;
+    exit_code_ = code;
+    if (hooks_.run_event) (void)hooks_.run_event({platform::RunEventKind::Exit, std::nullopt});
+    if (tray_) tray_->hide_all();
+    save_window_state();
+    if (application_) g_application_quit(G_APPLICATION(application_.get()));
+}
+
+platform::Status GtkPlatform::restart() {
+    return invoke_on_main([this]() -> platform::Status {
+        save_window_state();
+        if (tray_) tray_->hide_all();
+        // Leave the session bus first, so the new process becomes the running
+        // instance instead of handing its arguments to this one.
+        if (application_)
+            if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application_.get())))
+                (void)g_dbus_connection_close_sync(bus, nullptr, nullptr);
+        auto args = c_argv(argv_);
+        ::execv("/proc/self/exe", args.data());
+        return platform::fail(std::string("the program could not be started anew (") + std::strerror(errno) + ")");
+    });
+}
+
+void GtkPlatform::post_to_main(std::function<void()> fn) { gtk::post_to_main(std::move(fn)); }
+
+bool GtkPlatform::on_main_thread() { return is_main_thread(); }
+
+}  // namespace kestrune::gtk

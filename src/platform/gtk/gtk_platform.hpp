@@ -1,0 +1,213 @@
+// The Linux window shell: GTK 3 windows with one WebKitGTK webview each, a
+// GtkApplication for the single instance and the loop, and the facilities
+// (deep links, launch at login, dialogs, global shortcut, window state).
+//
+// Every public operation may be called from any thread; window and webview
+// work is carried out on the main thread (inline when already there).
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/window_state.hpp"
+#include "platform/gtk/gobject.hpp"
+#include "platform/gtk/main_thread.hpp"
+#include "platform/gtk/tray/gtk_tray.hpp"
+#include "platform/platform.hpp"
+
+namespace kestrune::gtk {
+
+// One window of the shell. Lives in GtkPlatform::windows_ while its GtkWindow
+// exists; signal handlers and late callbacks hold a weak_ptr to it.
+struct WindowRecord {
+    platform::WindowConfig config;
+    GtkWindow* window = nullptr;  // owned by GTK as a toplevel
+    WebKitWebView* webview = nullptr;
+    platform::WindowEventHandler handler;
+    bool always_on_top = false;
+    GdkWindowState state{};
+    bool inspector_open = false;
+    bool mapped_once = false;
+    // The last geometry reported to the handler, physical pixels.
+    std::optional<platform::PhysicalPosition> reported_position;
+    std::optional<platform::PhysicalSize> reported_size;
+    // The geometry to remember: the last outer rectangle while not maximized.
+    std::optional<app::WindowGeometry> remembered;
+    // A restored outer size still to be corrected for the frame once the
+    // window manager has put one around the window.
+    std::optional<platform::PhysicalSize> restored_outer_size;
+};
+
+class GtkPlatform final : public platform::Platform {
+public:
+    explicit GtkPlatform(std::vector<std::string> argv);
+    ~GtkPlatform() override;
+
+    // Shell
+    void register_facility(const platform::FacilitySettings& settings) override;
+    void set_hooks(platform::Hooks hooks) override;
+    platform::Status build(const platform::ShellConfig& config) override;
+    int run() override;
+
+    // WindowShell
+    bool has_window(const std::string& label) override;
+    std::vector<std::string> window_labels() override;
+    platform::Result<std::string> webview_url(const std::string& label) override;
+    platform::Status navigate(const std::string& label, const std::string& url) override;
+    platform::Status eval_script(const std::string& label, const std::string& script) override;
+    platform::Status set_zoom(const std::string& label, double factor) override;
+    platform::Status show(const std::string& label) override;
+    platform::Status hide(const std::string& label) override;
+    platform::Status focus(const std::string& label) override;
+    platform::Status minimize(const std::string& label) override;
+    platform::Status unminimize(const std::string& label) override;
+    platform::Result<bool> is_visible(const std::string& label) override;
+    platform::Result<bool> is_minimized(const std::string& label) override;
+    platform::Status set_always_on_top(const std::string& label, bool on_top) override;
+    platform::Result<platform::PhysicalPosition> outer_position(const std::string& label) override;
+    platform::Result<platform::PhysicalSize> outer_size(const std::string& label) override;
+    platform::Status set_position(const std::string& label, platform::PhysicalPosition position) override;
+    platform::Status set_size(const std::string& label, platform::PhysicalSize size) override;
+    platform::Result<std::vector<platform::Monitor>> monitors() override;
+    platform::Result<std::optional<platform::Monitor>> primary_monitor() override;
+    platform::Result<std::optional<platform::Monitor>> current_monitor(const std::string& label) override;
+    platform::Result<std::optional<platform::Monitor>> monitor_from_point(double x, double y) override;
+    platform::Status on_window_event(const std::string& label, platform::WindowEventHandler handler) override;
+    platform::Status set_dark_theme() override;
+
+    // Tray
+    platform::Status create_menu_item(const std::string& id, const std::string& text, bool enabled) override;
+    platform::Status set_menu_item_text(const std::string& id, const std::string& text) override;
+    platform::Status create_menu(const std::string& menu_id, const std::vector<platform::MenuEntry>& entries) override;
+    platform::Status create_tray_icon(platform::TrayIconSpec spec) override;
+    bool has_tray_icon(const std::string& id) override;
+    platform::Status set_tray_title(const std::string& id, const std::string& title) override;
+    platform::Status set_tray_tooltip(const std::string& id, const std::string& tooltip) override;
+    platform::Status set_tray_icon(const std::string& id, const platform::RgbaImage& icon) override;
+    platform::Status set_tray_visible(const std::string& id, bool visible) override;
+    platform::Result<platform::RgbaImage> decode_png(const std::vector<std::uint8_t>& png) override;
+
+    // Paths, ShellOpen
+    platform::Result<std::filesystem::path> config_dir() override;
+    platform::Status open_with_system(const std::string& url) override;
+
+    // DeepLinks
+    platform::Result<std::vector<std::string>> start_urls() override;
+    void handle_cli_args(const std::vector<std::string>& args) override;
+    void listen(const std::string& event, std::function<void(const std::string&)> handler) override;
+
+    // Autostart
+    platform::Status enable_autostart() override;
+    platform::Result<bool> autostart_enabled() override;
+
+    // Dialogs
+    platform::Status message_dialog(const std::string& title, const std::string& text,
+                                    platform::DialogKind kind) override;
+    platform::Result<bool> ask_dialog(const std::string& title, const std::string& text, platform::DialogKind kind,
+                                      const std::string& yes_label, const std::string& no_label) override;
+
+    // GlobalShortcut
+    platform::Status register_shortcut(const std::string& normalized) override;
+    platform::Status unregister_shortcut(const std::string& normalized) override;
+
+    // Lifecycle
+    void exit(int code) override;
+    platform::Status restart() override;
+    void post_to_main(std::function<void()> fn) override;
+    bool on_main_thread() override;
+
+private:
+    // application.cpp
+    int on_command_line(GApplicationCommandLine* command_line);
+    void start_primary();
+    void finish_exit(int code);
+    void on_last_window_gone();
+
+    // windows.cpp
+    void create_windows();
+    std::shared_ptr<WindowRecord> create_window(const platform::WindowConfig& config);
+    std::shared_ptr<WindowRecord> find(const std::string& label) const;
+    void forget_window(const std::string& label);
+
+    // webview.cpp
+    WebKitWebView* create_webview(const std::shared_ptr<WindowRecord>& record);
+    WebKitWebContext* web_context();
+
+    // window_events.cpp
+    void attach_window_events(const std::shared_ptr<WindowRecord>& record);
+    void deliver(const std::shared_ptr<WindowRecord>& record, const platform::WindowEvent& event);
+
+    // zoom_accels.cpp
+    void install_zoom_accelerators();
+    void attach_zoom_actions(const std::shared_ptr<WindowRecord>& record);
+
+    // page_bridge.cpp, page_api.cpp
+    void attach_page_bridge(const std::shared_ptr<WindowRecord>& record, WebKitUserContentManager* content);
+    void page_operation(const std::shared_ptr<WindowRecord>& caller, const std::string& operation,
+                        const nlohmann::json& args, platform::CommandResponder respond);
+    void toggle_devtools(const std::shared_ptr<WindowRecord>& record);
+
+    // window_state.cpp
+    void restore_window_state(const std::shared_ptr<WindowRecord>& record);
+    void note_geometry(const std::shared_ptr<WindowRecord>& record);
+    void schedule_state_save();
+    void save_window_state();
+    void correct_restored_size(const std::shared_ptr<WindowRecord>& record);
+
+    // deep_links.cpp
+    void register_scheme_handler();
+    void emit(const std::string& event, const std::string& payload);
+
+    std::vector<std::string> argv_;
+    std::vector<platform::FacilitySettings> facilities_;
+    platform::Hooks hooks_;
+    platform::ShellConfig config_;
+    std::vector<std::string> skip_initial_restore_;
+    std::vector<std::string> launch_args_;
+
+    ObjectRef<GtkApplication> application_;
+    ObjectRef<WebKitWebContext> web_context_;
+    std::unique_ptr<GtkTray> tray_;
+    std::map<std::string, std::shared_ptr<WindowRecord>> windows_;  // main thread only
+    bool primary_started_ = false;
+    bool exiting_ = false;
+    int exit_code_ = 0;
+    guint save_timer_ = 0;
+
+    std::mutex listeners_mutex_;
+    std::map<std::string, std::vector<std::function<void(const std::string&)>>> listeners_;
+
+    std::mutex shortcuts_mutex_;
+    std::map<std::string, std::string> shortcuts_;  // normalised text → accelerator
+
+    // Runs fn(record) on the main thread for the window `label`, or fails
+    // when there is no such window.
+    template <typename Fn>
+    auto on_window(const std::string& label, Fn fn) -> std::invoke_result_t<Fn&, WindowRecord&> {
+        using Out = std::invoke_result_t<Fn&, WindowRecord&>;
+        return invoke_on_main([&]() -> Out {
+            const auto record = find(label);
+            if (!record || record->window == nullptr) return platform::fail("no window labelled \"" + label + "\"");
+            return fn(*record);
+        });
+    }
+};
+
+// Where the running executable lives (from /proc/self/exe).
+platform::Result<std::string> executable_path();
+
+// The window of `record` in physical pixels; `outer` includes the frame.
+platform::PhysicalPosition window_position(const WindowRecord& record, bool outer);
+platform::PhysicalSize window_size(const WindowRecord& record, bool outer);
+int scale_of(const WindowRecord& record);
+
+}  // namespace kestrune::gtk

@@ -1,0 +1,15 @@
+// Shortcut text (the grammar the timer window's shortcut is written in, for
+// example "CommandOrControl+Shift+K" or the normalised "CTRL+SHIFT+K") turned
+// into the accelerator notation of the X11 key grabber ("<Ctrl><Shift>K").
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/types.hpp"
+
+namespace kestrune::support {
+
+platform::Result<std::string> keybinder_accelerator(std::string_view shortcut);
+
+}  // namespace kestrune::support

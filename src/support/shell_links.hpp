@@ -1,0 +1,18 @@
+// Which URLs the shell hands to other programs, and which arguments are deep links.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrune::support {
+
+// The arguments whose URL scheme (as the URL parser reports it) is one of `schemes`, in order.
+std::vector<std::string> deep_links_among(const std::vector<std::string>& args, const std::vector<std::string>& schemes);
+
+// True for the URLs the shell may hand to the system's handlers on a page's
+// behalf: http, https, mailto and tel. Files, custom schemes and anything
+// that could start a program are refused.
+bool is_openable_url(std::string_view url);
+
+}  // namespace kestrune::support
