@@ -10,7 +10,7 @@ PACKAGES="
   libhowardhinnant-date-dev libssl-dev libboost-url1.81-dev
   libgtest-dev libgmock-dev googletest
   xvfb xauth dbus dbus-x11 xdotool x11-utils imagemagick trayer
-  minisign openssl curl python3 procps
+  minisign openssl curl python3 python3-gi procps
   at-spi2-core fonts-dejavu-core
 "
 
