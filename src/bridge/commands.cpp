@@ -6,7 +6,7 @@
 #include "popover/prefs.hpp"
 #include "popover/window.hpp"
 #include "support/thread.hpp"
-#include "tray/session_intake.hpp"
+#include "tray/session.hpp"
 #include "update/page_commands.hpp"
 
 namespace kestrune::bridge {

@@ -63,7 +63,8 @@ std::size_t append_body(char* data, std::size_t size, std::size_t count, void* u
 
 class CurlClient final : public HttpClient {
 public:
-    CurlClient(CURL* handle, ClientOptions options) : handle_(handle), options_(std::move(options)) {}
+    CurlClient(CURL* handle, ClientOptions options)
+        : handle_(handle), options_(std::move(options)), no_proxy_(no_proxy_list()) {}
 
     platform::Result<Response> get(const std::string& url, const Headers& headers) override {
         return perform(url, headers, std::nullopt);
@@ -95,7 +96,6 @@ private:
 
         std::string received;
         char error_buffer[CURL_ERROR_SIZE] = {};
-        const std::string no_proxy = no_proxy_list();
 
         bool ok = curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK;
         ok = ok && curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
@@ -108,7 +108,7 @@ private:
         }
         ok = ok && curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
         ok = ok && curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
-        ok = ok && curl_easy_setopt(h, CURLOPT_NOPROXY, no_proxy.c_str()) == CURLE_OK;
+        ok = ok && curl_easy_setopt(h, CURLOPT_NOPROXY, no_proxy_.c_str()) == CURLE_OK;
         ok = ok && curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK;
         ok = ok && curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get()) == CURLE_OK;
         ok = ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &append_body) == CURLE_OK;
@@ -140,6 +140,7 @@ private:
 
     std::unique_ptr<CURL, EasyDeleter> handle_;
     ClientOptions options_;
+    std::string no_proxy_;  // read from the environment once, when the client is made
 };
 
 }  // namespace

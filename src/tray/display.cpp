@@ -66,7 +66,7 @@ void display_tick(app::App& app, DisplayLoopState& state) {
 }
 
 platform::Status start_display_loop(app::App& app) {
-    return support::spawn_named("tray-display", [&app] {
+    return app.spawn("tray-display", [&app] {
         DisplayLoopState state = make_display_loop_state(app);
         for (;;) {
             std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -29,6 +29,7 @@ TEST(Setup, RunsItsStepsInOrder) {
         "create_menu_item quit", "create_menu_item timer", "create_menu_item timer-project",
         "create_menu kestrune-tray-menu", "create_tray_icon kestrune-tray", "on_window_event popover",
         "on_window_event main"};
+    EXPECT_EQ(t.platform.count("on_window_event main"), 1u);
     std::size_t last = 0;
     for (const auto& call : order) {
         const auto at = position_of(calls, call);
@@ -86,12 +87,16 @@ TEST_P(SetupEndsEarly, WhenTheTrayCannotBeBuilt) {
     const auto messages = t.log_messages();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), GetParam().log_line);
-    EXPECT_EQ(t.platform.count("on_window_event main"), 0u);
     EXPECT_EQ(t.platform.count("on_window_event popover"), 0u);
     EXPECT_TRUE(t.spawned_names().empty());  // no poller, display loop or command channel
-    // Nothing intercepts the close button: the window closes normally.
+    // Nothing intercepts the close button: the window closes normally, and with
+    // no tray to bring it back the program ends with it.
     EXPECT_EQ(t.platform.send_window_event("main", {platform::WindowEventKind::CloseRequested, {}, {}}),
               platform::WindowEventReply::Proceed);
+    EXPECT_FALSE(t.platform.windows.at("main").minimized);
+    EXPECT_FALSE(t.platform.exit_code);
+    t.platform.send_window_event("main", {platform::WindowEventKind::Destroyed, {}, {}});
+    EXPECT_EQ(t.platform.exit_code, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

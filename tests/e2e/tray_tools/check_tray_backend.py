@@ -7,6 +7,7 @@
    dbusmenu layout are what the program's tray shows, texts and the icon
    follow the calls, menu clicks and Activate reach the handlers, hiding
    releases the item and showing registers a new one, quitting removes it.
+   A host that asks for the item's own menu (ContextMenu) gets a GtkMenu.
 2. Without a watcher, under trayer (an XEmbed tray): the status icon is
    embedded, a left click reports the icon's rectangle, a right click opens the
    menu and its items reach the handler, hiding removes the icon.
@@ -169,6 +170,14 @@ def check_status_notifier_item(demo_path):
         demo.wait_for(r"icon click left up rect=120,7,0,0")
         probe.call_item(bus, first, "/StatusNotifierItem", "SecondaryActivate", 121, 8)
         demo.wait_for(r"icon click middle up rect=121,8,0,0")
+
+        # ContextMenu: the host asks the item for its own menu, which opens at the pointer.
+        subprocess.run(["xdotool", "mousemove", "600", "300"], check=True)
+        probe.call_item(bus, first, "/StatusNotifierItem", "ContextMenu", 600, 300)
+        demo.wait_for(r"icon click right up rect=600,300,0,0")
+        wait_until("the item's own menu", menu_open)
+        subprocess.run(["xdotool", "key", "Down", "Down", "Return"], check=True)  # disabled items are skipped
+        demo.wait_for("menu check-updates")
 
         # Hiding releases the name (the watcher drops the item); showing registers a new name.
         demo.send("hide")

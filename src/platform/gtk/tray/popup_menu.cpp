@@ -37,7 +37,28 @@ void PopupMenu::set_text(const std::string& item_id, const std::string& text) {
 }
 
 void PopupMenu::popup(const GdkEvent* trigger) {
-    gtk_menu_popup_at_pointer(GTK_MENU(menu_), trigger);
+    if (trigger) {
+        gtk_menu_popup_at_pointer(GTK_MENU(menu_), trigger);
+        return;
+    }
+    // Asked over D-Bus, with no event of ours: GTK places and grabs a menu by
+    // its trigger, so make one, a right-button press where the pointer is.
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return;
+    GdkScreen* screen = nullptr;
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, &screen, &x, &y);
+    GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
+    event->button.window = GDK_WINDOW(g_object_ref(gdk_screen_get_root_window(screen)));
+    event->button.time = gtk_get_current_event_time();
+    event->button.button = GDK_BUTTON_SECONDARY;
+    event->button.x = event->button.x_root = x;
+    event->button.y = event->button.y_root = y;
+    gdk_event_set_device(event, pointer);
+    gtk_menu_popup_at_pointer(GTK_MENU(menu_), event);
+    gdk_event_free(event);  // also drops the window reference
 }
 
 void PopupMenu::on_activate(GtkMenuItem* item, gpointer token) {

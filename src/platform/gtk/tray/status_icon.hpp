@@ -30,7 +30,6 @@ public:
 
     void set_image(const platform::RgbaImage& image);  // the image must have passed check_image
     void set_tooltip(const std::string& text);
-    bool embedded() const;
 
     // The icon's rectangle on screen in physical pixels; a zero rectangle while it is not embedded.
     platform::Rect geometry() const;
