@@ -46,6 +46,10 @@ PR_SET_CHILD_SUBREAPER = 36
 BUILD_TOOLS = {"cc1plus", "cc1", "collect2", "ld", "ninja", "ctest"}
 # Between runs nothing of ours works: more busy CPU than this (in cores) is someone else's.
 QUIET_CORES = 0.15
+# Processes of other WebKit or chromium programs share our libraries' pages and
+# so lower our PSS: the PSS sample is only comparable without them.
+SHARERS = {"WebKitWebProcess", "WebKitNetworkProcess", "WebKitGPUProcess", "chromium", "chrome_crashpad_handler",
+           "kestrune", "bench_floor"}
 
 
 def parse_args(argv):
@@ -91,12 +95,16 @@ def binaries(args):
             "chromium": shutil.which("chromium") or "/usr/bin/chromium"}
 
 
+def outer_build(args):
+    if not os.path.exists(os.path.join(args.build_dir, "CMakeCache.txt")):
+        subprocess.run(["cmake", "--preset", "dev"], cwd=REPO, check=True)
+    subprocess.run(["cmake", "--build", args.build_dir, "--parallel", "2", "--target", "kestrune",
+                    "kestrune_devservice", "bench_floor"], cwd=REPO, check=True)
+
+
 def outer(args, argv):
     if not args.no_build:
-        if not os.path.exists(os.path.join(args.build_dir, "CMakeCache.txt")):
-            subprocess.run(["cmake", "--preset", "dev"], cwd=REPO, check=True)
-        subprocess.run(["cmake", "--build", args.build_dir, "--parallel", "2", "--target", "kestrune",
-                        "kestrune_devservice", "bench_floor"], cwd=REPO, check=True)
+        outer_build(args)
     found = binaries(args)
     needed = ["devservice"] + [p for p in args.programs]
     missing = [found[n] for n in needed if not os.path.exists(found[n])]
@@ -125,6 +133,20 @@ def _all_cpu_ticks():
     return ticks
 
 
+def foreign_sharers(ours=()):
+    """Pids of WebKit and chromium programs on the machine that are not ours."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit() and int(entry) not in ours:
+            try:
+                exe = os.path.basename(os.readlink(f"/proc/{entry}/exe"))
+            except OSError:
+                continue
+            if exe in SHARERS:
+                found.append(int(entry))
+    return found
+
+
 def foreign_load(span=2.0):
     """What else keeps the machine busy now: build tools by name, and any
     process using a noticeable share of a core over `span` seconds. Called
@@ -140,7 +162,10 @@ def foreign_load(span=2.0):
         busy += cores
         if cores > 0.05:
             names.add(comm)
-    quiet = busy < QUIET_CORES and not (names & BUILD_TOOLS)
+    sharers = foreign_sharers()
+    if sharers:
+        names.add(f"{len(sharers)} WebKit/chromium processes")
+    quiet = busy < QUIET_CORES and not (names & BUILD_TOOLS) and not sharers
     return [] if quiet else sorted(names) or [f"{busy:.2f} cores busy"]
 
 
@@ -278,9 +303,13 @@ class Bench:
             # PSS, settle seconds after ready.
             now_ns = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
             time.sleep(max(0.0, (ready_ns + self.args.settle * 1e9 - now_ns) / 1e9))
-            pss, rows = proctree.memory(launched.pids())
+            pids = launched.pids()
+            pss, rows = proctree.memory(pids)
             record["pss_mib"] = pss / 1024
             record["pss_rows"] = rows
+            sharers = foreign_sharers(pids)
+            if sharers:
+                record["checks"].append(f"PSS taken beside {len(sharers)} other WebKit/chromium processes")
             seen = self.service.requests_since(seq0)
             if not running_timer_reads(seen, launched.t0_ns, from_page=True):
                 record["checks"].append("page NOT signed in")

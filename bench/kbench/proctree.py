@@ -72,19 +72,24 @@ def comm_of(pid):
 
 
 def label_of(pid):
-    """The process name, with chromium's process type when it has one
+    """The executable's name (a program may rename its main thread, and so
+    its comm), with chromium's process type when it has one
     ("chromium:renderer", "chromium:NetworkService")."""
-    comm = comm_of(pid)
+    try:
+        name = os.path.basename(os.readlink(f"/proc/{pid}/exe")).removesuffix(" (deleted)")
+    except OSError:
+        name = comm_of(pid)
+    # Chromium rewrites its command line into one space-separated string.
     text = _read(f"/proc/{pid}/cmdline") or ""
     kind = sub = None
-    for arg in text.split("\0"):
+    for arg in text.replace("\0", " ").split():
         if arg.startswith("--type="):
             kind = arg[len("--type="):]
         elif arg.startswith("--utility-sub-type="):
             sub = arg[len("--utility-sub-type="):].rsplit(".", 1)[-1]
     if kind == "utility" and sub:
         kind = sub
-    return f"{comm}:{kind}" if kind else comm
+    return f"{name}:{kind}" if kind else name
 
 
 def pss_kib(pid):
@@ -233,3 +238,19 @@ class Window:
             row[1] += switches - self.first[key]
             row[2] += 1
         return rows
+
+
+def mappings_pss(pid):
+    """{mapping name: PSS KiB} of one process from /proc/<pid>/smaps; anonymous
+    mappings are "[anon]", a library's segments are summed under its path."""
+    text = _read(f"/proc/{pid}/smaps")
+    result = {}
+    name = None
+    for line in (text or "").splitlines():
+        first = line.split(None, 1)[0] if line else ""
+        if "-" in first and not first.endswith(":"):
+            parts = line.split(None, 5)
+            name = parts[5].strip() if len(parts) > 5 else "[anon]"
+        elif first == "Pss:" and name is not None:
+            result[name] = result.get(name, 0) + int(line.split()[1])
+    return result
