@@ -24,15 +24,16 @@ from kbench.programs import fresh_env, launch  # noqa: E402
 def show_memory(pids, dump):
     total, rows = proctree.memory(pids)
     with open(dump, "w") as f:
-        json.dump({f"{pid} {label}": proctree.mappings_pss(pid) for pid, label, _, _ in rows}, f, indent=1)
+        json.dump({f"{pid} {label}": proctree.mappings(pid) for pid, label, *_ in rows}, f, indent=1)
     print(f"  PSS of the tree: {total / 1024:.1f} MiB")
-    for pid, label, pss, rss in rows:
-        print(f"    {pid:>7} {label:<34} PSS {pss / 1024:7.1f} MiB   RSS {rss / 1024:7.1f} MiB")
-    for pid, label, _, _ in rows:
-        maps = sorted(proctree.mappings_pss(pid).items(), key=lambda kv: kv[1], reverse=True)
-        print(f"  largest mappings of {pid} {label}:")
-        for name, kib in maps[:14]:
-            print(f"    {kib / 1024:7.1f} MiB  {name}")
+    for pid, label, pss, rss, private in rows:
+        print(f"    {pid:>7} {label:<34} PSS {pss / 1024:7.1f} MiB   RSS {rss / 1024:7.1f} MiB   "
+              f"private {private / 1024:7.1f} MiB")
+    for pid, label, *_ in rows:
+        maps = sorted(proctree.mappings(pid).items(), key=lambda kv: kv[1], reverse=True)
+        print(f"  largest mappings of {pid} {label} (PSS, private):")
+        for name, (pss, private) in maps[:14]:
+            print(f"    {pss / 1024:7.1f} MiB {private / 1024:7.1f} MiB  {name}")
 
 
 def show_threads(window):

@@ -93,26 +93,28 @@ def label_of(pid):
 
 
 def pss_kib(pid):
-    """(Pss, Rss) of a process in KiB from smaps_rollup; None when gone."""
+    """(Pss, Rss, private) of a process in KiB from smaps_rollup; None when gone."""
     text = _read(f"/proc/{pid}/smaps_rollup")
     if text is None:
         return None
-    pss = rss = 0
+    pss = rss = private = 0
     for line in text.splitlines():
         if line.startswith("Pss:"):
             pss = int(line.split()[1])
         elif line.startswith("Rss:"):
             rss = int(line.split()[1])
-    return pss, rss
+        elif line.startswith(("Private_Clean:", "Private_Dirty:")):
+            private += int(line.split()[1])
+    return pss, rss, private
 
 
 def memory(pids):
-    """Total PSS in KiB and the per-process breakdown [(pid, comm, pss, rss)]."""
+    """Total PSS in KiB and the per-process breakdown [(pid, label, pss, rss, private)]."""
     rows = []
     for pid in sorted(pids):
         got = pss_kib(pid)
         if got is not None:
-            rows.append((pid, label_of(pid), got[0], got[1]))
+            rows.append((pid, label_of(pid), *got))
     return sum(r[2] for r in rows), rows
 
 
@@ -240,17 +242,21 @@ class Window:
         return rows
 
 
-def mappings_pss(pid):
-    """{mapping name: PSS KiB} of one process from /proc/<pid>/smaps; anonymous
-    mappings are "[anon]", a library's segments are summed under its path."""
+def mappings(pid):
+    """{mapping name: [PSS KiB, private KiB]} of one process from
+    /proc/<pid>/smaps; anonymous mappings are "[anon]", a library's segments
+    are summed under its path. Private pages (USS) do not depend on what
+    other processes map, PSS does."""
     text = _read(f"/proc/{pid}/smaps")
     result = {}
-    name = None
+    row = None
     for line in (text or "").splitlines():
         first = line.split(None, 1)[0] if line else ""
         if "-" in first and not first.endswith(":"):
             parts = line.split(None, 5)
-            name = parts[5].strip() if len(parts) > 5 else "[anon]"
-        elif first == "Pss:" and name is not None:
-            result[name] = result.get(name, 0) + int(line.split()[1])
+            row = result.setdefault(parts[5].strip() if len(parts) > 5 else "[anon]", [0, 0])
+        elif row is not None and first == "Pss:":
+            row[0] += int(line.split()[1])
+        elif row is not None and first in ("Private_Clean:", "Private_Dirty:"):
+            row[1] += int(line.split()[1])
     return result

@@ -57,7 +57,7 @@ def memory_breakdown(runs, program):
         if r["program"] != program or not r.get("pss_rows"):
             continue
         sums = {}
-        for _, comm, pss, _ in r["pss_rows"]:
+        for _, comm, pss, *_ in r["pss_rows"]:
             sums.setdefault(comm, [0, 0])
             sums[comm][0] += pss
             sums[comm][1] += 1
@@ -121,8 +121,14 @@ def render(runs, programs, meta):
     out += ["## Where the memory goes (median PSS by process, MiB)", ""]
     for p in programs:
         rows = memory_breakdown(runs, p)
+        private = spread([sum(row[4] for row in r["pss_rows"]) / 1024 for r in runs
+                          if r["program"] == p and r.get("pss_rows")])
         out.append(f"- {TITLES[p]}: " + ", ".join(f"{comm} ×{n} {mib:.1f}" if n > 1 else f"{comm} {mib:.1f}"
-                                                  for mib, n, comm in rows))
+                                                  for mib, n, comm in rows) +
+                   f"; private memory (USS) of the tree {_cell(private, 1)}")
+    out += ["", "PSS divides every shared page among all processes mapping it, machine-wide: other WebKit or "
+            "chromium programs running at the same time lower it, so the runner waits for them to end and flags "
+            "a sample taken beside them. USS (pages mapped by one process only) does not depend on them."]
     out += ["", f"## Where the idle CPU goes (mean per {meta['idle']:g} s window, by process / thread name)", ""]
     for phase, label in (("idle", "no timer"), ("timer", "timer running")):
         for p in programs:
