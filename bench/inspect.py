@@ -10,6 +10,8 @@ as bench/run.py (Xvfb, private bus, dev service, signed in).
 import argparse
 import json
 import os
+import signal
+import subprocess
 import sys
 import time
 
@@ -44,12 +46,32 @@ def show_threads(window):
             print(f"    {pc + '/' + tc:<48}{' x' + str(n) if n > 1 else '':<5} {cpu:6.2f} s {sw:7d} cs")
 
 
+def profile_start(bench, launched, program, perf_data):
+    """perf from exec to ready: where the CPU went, by process and library,
+    and the main thread's hottest functions."""
+    try:
+        ready = bench.wait_for("ready", lambda: bench.service.start_page_ready_after(launched.t0_ns), 120, launched)
+        print(f"== {program.title} under perf: ready after {(ready - launched.t0_ns) / 1e9:.2f} s")
+        time.sleep(0.3)
+        for child in proctree.children_of(launched.process.pid):
+            os.kill(child, signal.SIGTERM)
+        launched.process.wait(timeout=60)
+    finally:
+        launched.stop()
+    for sort in ("comm,dso", "comm,sym"):
+        result = subprocess.run(["perf", "report", "-i", perf_data, "--no-children", "--sort", sort, "--stdio",
+                                 "-g", "none", "--percent-limit", "0.7"], capture_output=True, text=True)
+        print("\n".join(line for line in result.stdout.splitlines() if line and not line.startswith("#")))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("programs", nargs="+", choices=("ours", "floor", "chromium"))
     parser.add_argument("--idle", type=float, default=30.0)
     parser.add_argument("--settle", type=float, default=10.0)
     parser.add_argument("--timer", action="store_true", help="with a running timer")
+    parser.add_argument("--perf", action="store_true",
+                        help="profile from start to ready with perf (cpu-clock samples) instead")
     parser.add_argument("--no-build", action="store_true")
     parser.add_argument("--shared-network", action="store_true")
     parser.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
@@ -73,8 +95,14 @@ def main():
             program = bench.programs[name]
             root = os.path.join(bench.tmp, f"inspect-{name}")
             env = fresh_env(bench.base_env, root)
-            launched = launch(program.command(root, env), env, os.path.join(bench.out_dir, f"inspect-{name}.log"),
-                              bench.infrastructure())
+            argv = program.command(root, env)
+            perf_data = os.path.join(bench.out_dir, f"perf-{name}.data")
+            if args.perf:
+                argv = ["perf", "record", "-q", "-e", "cpu-clock", "-F", "1999", "-g", "-o", perf_data, "--", *argv]
+            launched = launch(argv, env, os.path.join(bench.out_dir, f"inspect-{name}.log"), bench.infrastructure())
+            if args.perf:
+                profile_start(bench, launched, program, perf_data)
+                continue
             try:
                 ready = bench.wait_for("ready", lambda: bench.service.start_page_ready_after(launched.t0_ns), 120,
                                        launched)

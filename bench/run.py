@@ -59,6 +59,8 @@ def parse_args(argv):
     parser.add_argument("--programs", default="ours,floor,chromium", help="which programs, comma-separated")
     parser.add_argument("--idle", type=float, default=30.0, help="length of each idle window in seconds (30)")
     parser.add_argument("--settle", type=float, default=10.0, help="seconds from ready to the PSS sample (10)")
+    parser.add_argument("--startup-only", action="store_true",
+                        help="measure only start→ready (and the CPU used until then): quick, for many rounds")
     parser.add_argument("--sample-every", type=float, default=1.0,
                         help="seconds between the samples of threads in a window (1)")
     parser.add_argument("--quiet-wait", type=float, default=180.0,
@@ -296,10 +298,11 @@ class Bench:
             if ready_ns is None:
                 raise RuntimeError("the start page never fetched /ready")
             record["ready_s"] = (ready_ns - launched.t0_ns) / 1e9
+            record["startup_cpu"] = proctree.cpu_by_process(launched.pids())
             say(f"{tag}: ready after {record['ready_s']:.2f} s")
-            if warmup:
-                time.sleep(5)
-                return None
+            if warmup or self.args.startup_only:
+                time.sleep(2 if self.args.startup_only else 5)
+                return None if warmup else record
             # PSS, settle seconds after ready.
             now_ns = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
             time.sleep(max(0.0, (ready_ns + self.args.settle * 1e9 - now_ns) / 1e9))
@@ -411,9 +414,11 @@ def machine_meta(args, bench, started):
         "software": f"kestrune {commit} (dev preset, RelWithDebInfo), WebKitGTK {webkit}, Chromium {chromium}",
         "command": os.environ.get("KBENCH_COMMAND", "bench/run.py"),
         "plan": (f"a warm-up round, then {args.rounds} rounds of {', '.join(args.programs)} with the order rotated "
-                 f"each round ({n} runs, {minutes:.0f} minutes); PSS {args.settle:g} s after ready, then two idle "
-                 f"windows of {args.idle:g} s (no timer, then a running timer); every program signed in from a "
-                 "copied profile, fresh HOME/XDG directories per run"),
+                 f"each round ({n} runs, {minutes:.0f} minutes); " +
+                 ("start→ready only" if args.startup_only else
+                  f"PSS {args.settle:g} s after ready, then two idle windows of {args.idle:g} s (no timer, then a "
+                  "running timer)") +
+                 "; every program signed in from a copied profile, fresh HOME/XDG directories per run"),
         "noise": noise,
         "idle": args.idle,
         "settle": args.settle,

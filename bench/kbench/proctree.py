@@ -92,6 +92,40 @@ def label_of(pid):
     return f"{name}:{kind}" if kind else name
 
 
+def _start_time(pid):
+    stat = _read(f"/proc/{pid}/stat")
+    return int(_stat_fields(stat)[1][19]) if stat else 0
+
+
+def labels_for(pids):
+    """{pid: label}; processes of the same kind are numbered by start
+    ("WebKitWebProcess#1" is the main window's, "#2" the timer window's)."""
+    base = {pid: label_of(pid) for pid in pids}
+    counts = {}
+    for label in base.values():
+        counts[label] = counts.get(label, 0) + 1
+    numbered = {}
+    seen = {}
+    for pid in sorted(pids, key=lambda p: (_start_time(p), p)):
+        label = base[pid]
+        if counts[label] > 1:
+            seen[label] = seen.get(label, 0) + 1
+            label = f"{label}#{seen[label]}"
+        numbered[pid] = label
+    return numbered
+
+
+def cpu_by_process(pids):
+    """[(label, cpu seconds so far, reaped children included)] of the given processes."""
+    labels = labels_for(pids)
+    rows = []
+    for pid in pids:
+        stat = proc_stat(pid)
+        if stat is not None:
+            rows.append((labels[pid], (stat[3] + stat[4]) / CLK_TCK))
+    return sorted(rows)
+
+
 def pss_kib(pid):
     """(Pss, Rss, private) of a process in KiB from smaps_rollup; None when gone."""
     text = _read(f"/proc/{pid}/smaps_rollup")
@@ -111,10 +145,11 @@ def pss_kib(pid):
 def memory(pids):
     """Total PSS in KiB and the per-process breakdown [(pid, label, pss, rss, private)]."""
     rows = []
-    for pid in sorted(pids):
+    labels = labels_for(pids)
+    for pid in sorted(pids, key=lambda p: labels[p]):
         got = pss_kib(pid)
         if got is not None:
-            rows.append((pid, label_of(pid), *got))
+            rows.append((pid, labels[pid], *got))
     return sum(r[2] for r in rows), rows
 
 
@@ -180,8 +215,12 @@ class Window:
         return total
 
     def _walk_threads(self, pids, at_start):
+        if any(pid not in self.labels for pid in pids):
+            fresh = labels_for(pids)
+            for pid in pids:
+                self.labels.setdefault(pid, fresh[pid])
         for pid in pids:
-            pcomm = self.labels.get(pid) or self.labels.setdefault(pid, label_of(pid))
+            pcomm = self.labels[pid]
             try:
                 tids = os.listdir(f"/proc/{pid}/task")
             except OSError:

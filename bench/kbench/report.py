@@ -69,6 +69,20 @@ def memory_breakdown(runs, program):
     return sorted(rows, reverse=True)
 
 
+def startup_breakdown(runs, program):
+    """Median CPU seconds each process had used when the start page was ready."""
+    per = {}
+    totals = []
+    for r in runs:
+        if r["program"] != program or not r.get("startup_cpu"):
+            continue
+        totals.append(sum(cpu for _, cpu in r["startup_cpu"]))
+        for label, cpu in r["startup_cpu"]:
+            per.setdefault(label, []).append(cpu)
+    rows = sorted(((statistics.median(v), label) for label, v in per.items()), reverse=True)
+    return spread(totals), rows
+
+
 def thread_breakdown(runs, program, phase, top=12):
     """Mean CPU seconds and context switches per window by (process, thread) name."""
     totals, windows = {}, 0
@@ -129,6 +143,12 @@ def render(runs, programs, meta):
     out += ["", "PSS divides every shared page among all processes mapping it, machine-wide: other WebKit or "
             "chromium programs running at the same time lower it, so the runner waits for them to end and flags "
             "a sample taken beside them. USS (pages mapped by one process only) does not depend on them."]
+    out += ["", "## CPU used from start to ready (median, s)", ""]
+    for p in programs:
+        total, rows = startup_breakdown(runs, p)
+        if total:
+            out.append(f"- {TITLES[p]}: {_cell(total, 2)} in all; " +
+                       ", ".join(f"{label} {cpu:.2f}" for cpu, label in rows))
     out += ["", f"## Where the idle CPU goes (mean per {meta['idle']:g} s window, by process / thread name)", ""]
     for phase, label in (("idle", "no timer"), ("timer", "timer running")):
         for p in programs:
