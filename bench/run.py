@@ -66,6 +66,9 @@ def parse_args(argv):
     parser.add_argument("--quiet-wait", type=float, default=180.0,
                         help="before each run, wait up to this long for other builds and tests on the machine "
                              "to end (180; 0 to not wait)")
+    parser.add_argument("--nice", type=int, default=-10,
+                        help="niceness of everything the benchmark starts (default -10, so that other work on a "
+                             "shared machine disturbs it less; needs root, else it stays at 0)")
     parser.add_argument("--build-dir", default=os.path.join(REPO, "build", "dev"))
     parser.add_argument("--no-build", action="store_true", help="use the binaries already built")
     parser.add_argument("--results", default=os.path.join(HERE, "RESULTS.md"),
@@ -185,10 +188,17 @@ class Bench:
         self.programs = {}
         self.runs = []
         self.noise = {"waited_s": 0.0, "gave_up": 0, "seen": set(), "loadavg": []}
+        self.niceness = 0
 
     # ---- set-up ----
 
     def start(self):
+        self.niceness = os.nice(0)
+        if self.args.nice != self.niceness:
+            try:
+                self.niceness = os.nice(self.args.nice - self.niceness)
+            except PermissionError:
+                say(f"warning: cannot change the niceness to {self.args.nice}; staying at {self.niceness}")
         libc = ctypes.CDLL(None, use_errno=True)
         if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
             say("warning: cannot become the subreaper; orphaned helper processes may be missed")
@@ -405,6 +415,7 @@ def machine_meta(args, bench, started):
              f"{' (seen: ' + ', '.join(seen) + ')' if seen else ' (none seen)'}; "
              f"measured {bench.noise['gave_up']} run(s) with other work still running; "
              f"1-minute load average at the runs' starts {min(loads):.2f}–{max(loads):.2f}; "
+             f"everything the benchmark started ran at niceness {bench.niceness}; "
              "the busy CPU of everything else during each idle window is in the last columns below"
              if loads else "—")
     return {
