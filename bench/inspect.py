@@ -47,20 +47,27 @@ def show_threads(window):
 
 
 def profile_start(bench, launched, program, perf_data):
-    """perf from exec to ready: where the CPU went, by process and library,
-    and the main thread's hottest functions."""
+    """perf from exec to ready (the program is killed as soon as the page is
+    ready, so nothing after it is counted): CPU samples of the program's own
+    process by thread, library and function."""
     try:
-        ready = bench.wait_for("ready", lambda: bench.service.start_page_ready_after(launched.t0_ns), 120, launched)
+        ready = bench.wait_for("ready", lambda: bench.service.start_page_ready_after(launched.t0_ns), 120, launched,
+                               every=0.02)
+        children = proctree.children_of(launched.process.pid)
+        for pid in proctree.tree(children):
+            os.kill(pid, signal.SIGKILL)
         print(f"== {program.title} under perf: ready after {(ready - launched.t0_ns) / 1e9:.2f} s")
-        time.sleep(0.3)
-        for child in proctree.children_of(launched.process.pid):
-            os.kill(child, signal.SIGTERM)
         launched.process.wait(timeout=60)
     finally:
         launched.stop()
-    for sort in ("comm,dso", "comm,sym"):
-        result = subprocess.run(["perf", "report", "-i", perf_data, "--no-children", "--sort", sort, "--stdio",
-                                 "-g", "none", "--percent-limit", "0.7"], capture_output=True, text=True)
+    ui = str(children[0]) if children else ""
+    for sort in ("pid", "dso", "sym"):
+        cmd = ["perf", "report", "-i", perf_data, "--no-children", "-n", "--sort", sort, "--stdio", "-g", "none",
+               "--percent-limit", "0.8"]
+        if sort != "pid":
+            cmd += ["--pid", ui]
+        result = subprocess.run(cmd, capture_output=True, text=True)
+        print(f"-- by {sort}{' (the program process ' + ui + ')' if sort != 'pid' else ''}")
         print("\n".join(line for line in result.stdout.splitlines() if line and not line.startswith("#")))
 
 
@@ -98,7 +105,7 @@ def main():
             argv = program.command(root, env)
             perf_data = os.path.join(bench.out_dir, f"perf-{name}.data")
             if args.perf:
-                argv = ["perf", "record", "-q", "-e", "cpu-clock", "-F", "1999", "-g", "-o", perf_data, "--", *argv]
+                argv = ["perf", "record", "-q", "-e", "cpu-clock", "-F", "1999", "--call-graph", os.environ.get("KBENCH_CALL_GRAPH", "fp"), "-o", perf_data, "--", *argv]
             launched = launch(argv, env, os.path.join(bench.out_dir, f"inspect-{name}.log"), bench.infrastructure())
             if args.perf:
                 profile_start(bench, launched, program, perf_data)

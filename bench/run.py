@@ -309,6 +309,7 @@ class Bench:
                 raise RuntimeError("the start page never fetched /ready")
             record["ready_s"] = (ready_ns - launched.t0_ns) / 1e9
             record["startup_cpu"] = proctree.cpu_by_process(launched.pids())
+            record["startup_threads"] = proctree.cpu_by_thread(launched.process.pid)[:8]
             say(f"{tag}: ready after {record['ready_s']:.2f} s")
             if warmup or self.args.startup_only:
                 time.sleep(2 if self.args.startup_only else 5)

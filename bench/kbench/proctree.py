@@ -116,14 +116,28 @@ def labels_for(pids):
 
 
 def cpu_by_process(pids):
-    """[(label, cpu seconds so far, reaped children included)] of the given processes."""
+    """[(label, cpu seconds so far with reaped children, of which reaped children)]."""
     labels = labels_for(pids)
     rows = []
     for pid in pids:
         stat = proc_stat(pid)
         if stat is not None:
-            rows.append((labels[pid], (stat[3] + stat[4]) / CLK_TCK))
+            rows.append((labels[pid], (stat[3] + stat[4]) / CLK_TCK, stat[4] / CLK_TCK))
     return sorted(rows)
+
+
+def cpu_by_thread(pid):
+    """[(thread name, cpu seconds so far)] of one process's live threads, busiest first."""
+    rows = []
+    try:
+        tids = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return rows
+    for tid in tids:
+        sample = _thread_sample(pid, tid)
+        if sample is not None:
+            rows.append((sample[0], sample[1] / CLK_TCK))
+    return sorted(rows, key=lambda r: r[1], reverse=True)
 
 
 def pss_kib(pid):

@@ -76,8 +76,8 @@ def startup_breakdown(runs, program):
     for r in runs:
         if r["program"] != program or not r.get("startup_cpu"):
             continue
-        totals.append(sum(cpu for _, cpu in r["startup_cpu"]))
-        for label, cpu in r["startup_cpu"]:
+        totals.append(sum(row[1] for row in r["startup_cpu"]))
+        for label, cpu, *_ in r["startup_cpu"]:
             per.setdefault(label, []).append(cpu)
     rows = sorted(((statistics.median(v), label) for label, v in per.items()), reverse=True)
     return spread(totals), rows
