@@ -69,7 +69,8 @@ void log_requests(httplib::Server& server, Services& services, const std::string
             std::from_chars(text.data(), text.data() + text.size(), seq);
             record_answer(services.requests, seq, res.status, kept_body(req));
         }
-        if (is_page_driver_path(req.path)) return;
+        // The pages' and the tests' polling would drown everything else.
+        if (is_page_driver_path(req.path) || (is_test_path(req.path) && req.method == "GET")) return;
         const std::string query = masked_query(query_of(req));
         const std::string auth = req.has_header("Authorization") ? " (with Authorization)" : "";
         std::fprintf(stderr, "devservice: %s %s %s%s%s -> %d%s\n", listener.c_str(), req.method.c_str(),

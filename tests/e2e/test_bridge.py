@@ -50,9 +50,9 @@ class BridgeTestCase(KestruneTestCase):
         self.dev.wait_for_page_event("the untrusted copy loaded", kind="loaded", page=path, host=UNTRUSTED_HOST)
 
     def show_timer_window(self):
-        timer = self.wait_for_window(TIMER_TITLE)
         result = self.dev.invoke(MAIN_PAGE_PATH, "desktop_show_popover")
         self.assertTrue(result["ok"], result)
+        timer = self.wait_for_window(TIMER_TITLE)
         self.wait_shown(timer)
         return timer
 
@@ -74,11 +74,10 @@ class DesktopCommands(BridgeTestCase):
 
     def test_show_popover_shows_the_timer_window(self):
         self.start_with_page()
-        timer = self.wait_for_window(TIMER_TITLE)
-        self.assertFalse(x11.is_shown(self.env, timer))
+        self.assertEqual(self.shown_windows(TIMER_TITLE), [])
         result = self.dev.invoke(MAIN_PAGE_PATH, "desktop_show_popover")
         self.assertEqual((result["ok"], result.get("value")), (True, None), result)
-        self.wait_shown(timer)
+        self.wait_shown(self.wait_for_window(TIMER_TITLE))
 
     def test_untrusted_copy_gets_the_refusals_and_one_log_line_each(self):
         self.start_with_page()
@@ -91,7 +90,7 @@ class DesktopCommands(BridgeTestCase):
         for _command, label, _refusal in GUARDED_COMMANDS:
             self.assertEqual(self.program.count_log(lambda m, label=label: m == label + REFUSED), 1, label)
         # Nothing happened: the timer window stays hidden.
-        self.assertFalse(x11.is_shown(self.env, self.wait_for_window(TIMER_TITLE)))
+        self.assertEqual(self.shown_windows(TIMER_TITLE), [])
 
     def test_session_push_from_an_untrusted_page_resolves_to_null(self):
         self.start_with_page()
@@ -110,7 +109,7 @@ class DesktopCommands(BridgeTestCase):
                 self.assertFalse(result["ok"], result)
                 self.assertTrue(result.get("error"), result)
         self.assertEqual(self.program.count_log(REFUSED), 0)
-        self.assertFalse(x11.is_shown(self.env, self.wait_for_window(TIMER_TITLE)))
+        self.assertEqual(self.shown_windows(TIMER_TITLE), [])
         # The rejected preference change wrote nothing.
         with self.assertRaises(FileNotFoundError):
             open(self.program.config_file("popover-prefs.json"), encoding="utf-8").close()
@@ -186,7 +185,7 @@ class Activation(BridgeTestCase):
     def test_second_start_restores_and_refreshes_the_main_window(self):
         main = self.start_with_page()
         self.wait_shown(main)
-        x11.close_window(self.env, main)
+        x11.minimize_window(self.env, main)
         self.wait_minimized(main)
         seen = self.dev.last_page_event_seq()
         self.assertEqual(self.program.run_to_end(timeout=30), 0)
@@ -223,7 +222,7 @@ class CommandChannel(BridgeTestCase):
 
     def test_open_main_activates_the_main_window(self):
         main = self.start_with_page()
-        x11.close_window(self.env, main)
+        x11.minimize_window(self.env, main)
         self.wait_minimized(main)
         timer = self.show_timer_window()
         self.dev.act(TIMER_PAGE_PATH, {"type": "click", "target": "cmd-open-main"})

@@ -13,7 +13,7 @@ from harness import KestruneTestCase, wait_until
 from harness import processes, x11
 from harness.case import TIMER_TITLE
 from harness.devservice import MAIN_PAGE_PATH
-from harness.tray import TrayItem, Watcher
+from harness.tray import TrayItem
 
 IDLE_TEXTS = ["Start timer…", "No timer running"]
 SESSION_ACCEPTED = "tray: session accepted for user "
@@ -22,15 +22,10 @@ NOT_LANDED = "the tray icon (StatusNotifierItem, dbusmenu) and the poller have n
 
 
 class TrayTestCase(KestruneTestCase):
-    def setUp(self):
-        super().setUp()
-        self.watcher = None
-
     def start_with_tray(self):
-        self.watcher = Watcher(self.env, self.out_dir)
-        self.addCleanup(self.watcher.stop)
+        """Starts the program and returns its tray item, once registered with the test's watcher."""
         self.start_program()
-        name, path = self.watcher.wait_for_item()
+        name, path = self.tray_host.wait_for_item()
         self.assertRegex(name, r"^org\.kde\.StatusNotifierItem-\d+-\d+$")
         return TrayItem(self.bus.address, name, path)
 
@@ -87,8 +82,8 @@ class StatusNotifierItem(TrayTestCase):
 
     def test_activate_toggles_the_timer_window(self):
         item = self.start_with_tray()
-        timer = self.wait_for_window(TIMER_TITLE)
         item.activate(100, 100)
+        timer = self.wait_for_window(TIMER_TITLE)
         self.wait_shown(timer)
         item.activate(100, 100)
         self.wait_hidden(timer)
@@ -104,12 +99,13 @@ class StatusNotifierItem(TrayTestCase):
         item = self.start_with_tray()
         item.click("Quit Kestrune")
         self.assertEqual(self.program.wait_for_exit(timeout=20), 0)
-        wait_until(lambda: any(line.startswith("unregistered ") for line in self.watcher._lines()), 10,
-                   "the tray item to leave the bus")
+        wait_until(lambda: item.name in self.tray_host.unregistered(), 10, "the tray item to leave the bus")
 
 
 @unittest.skip(NOT_LANDED + " (XEmbed fallback)")
 class XEmbedFallback(TrayTestCase):
+    TRAY_HOST = False  # no StatusNotifierWatcher: the icon must go to the XEmbed tray
+
     def test_icon_shows_in_trayer_and_a_left_click_shows_the_timer_window(self):
         if shutil.which("trayer") is None:
             self.fail("trayer is missing: run scripts/setup.sh")
@@ -120,7 +116,6 @@ class XEmbedFallback(TrayTestCase):
         self.addCleanup(processes.kill_tree, trayer)
         self.wait_for_window("panel")
         self.start_program()
-        timer = self.wait_for_window(TIMER_TITLE)
 
         def icon_window():
             # The embedded icon is a child of trayer's window, with a size of its own.
@@ -137,7 +132,7 @@ class XEmbedFallback(TrayTestCase):
         self.screenshot("xembed-tray")
         subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1"],
                        env=self.env, check=True)
-        self.wait_shown(timer)
+        self.wait_shown(self.wait_for_window(TIMER_TITLE))
 
 
 if __name__ == "__main__":
