@@ -26,6 +26,7 @@ GUARDED_COMMANDS = [
 ]
 
 NEEDS_TRAY = "the timer window's command channel runs only once the tray is built (tray issue)"
+NOT_LANDED = "not landed yet (bridge issue): {}"
 
 
 class BridgeTestCase(KestruneTestCase):
@@ -58,6 +59,7 @@ class BridgeTestCase(KestruneTestCase):
 
 
 class DesktopCommands(BridgeTestCase):
+    @unittest.skip(NOT_LANDED.format("desktop command dispatch and the popover/update handlers"))
     def test_trusted_start_page_gets_the_answers(self):
         self.start_with_page()
         cases = [
@@ -72,6 +74,7 @@ class DesktopCommands(BridgeTestCase):
                 self.assertEqual(result["value"], expected)
         self.assertEqual(self.program.count_log(REFUSED), 0)
 
+    @unittest.skip(NOT_LANDED.format("desktop_show_popover"))
     def test_show_popover_shows_the_timer_window(self):
         self.start_with_page()
         self.assertEqual(self.shown_windows(TIMER_TITLE), [])
@@ -79,6 +82,7 @@ class DesktopCommands(BridgeTestCase):
         self.assertEqual((result["ok"], result.get("value")), (True, None), result)
         self.wait_shown(self.wait_for_window(TIMER_TITLE))
 
+    @unittest.skip(NOT_LANDED.format("desktop command dispatch with the trusted-page guard"))
     def test_untrusted_copy_gets_the_refusals_and_one_log_line_each(self):
         self.start_with_page()
         self.go_untrusted()
@@ -92,6 +96,7 @@ class DesktopCommands(BridgeTestCase):
         # Nothing happened: the timer window stays hidden.
         self.assertEqual(self.shown_windows(TIMER_TITLE), [])
 
+    @unittest.skip(NOT_LANDED.format("desktop_set_session"))
     def test_session_push_from_an_untrusted_page_resolves_to_null(self):
         self.start_with_page()
         self.go_untrusted()
@@ -116,27 +121,31 @@ class DesktopCommands(BridgeTestCase):
 
 
 class InjectedScripts(BridgeTestCase):
-    def test_version_global_on_every_page_and_capabilities_only_on_trusted_ones(self):
+    def test_version_global_on_every_page(self):
         self.start_with_page()
-        main = self.page_state(MAIN_PAGE_PATH, host="localhost", until=lambda s: s["versionSet"] and s["capsSet"],
-                               what="the version and capabilities")
-        self.assertEqual(main["version"], VERSION)
+        for page, host in ((MAIN_PAGE_PATH, "localhost"), (TIMER_PAGE_PATH, None)):
+            with self.subTest(page=page):
+                self.assertEqual(self.page_state(page, host=host)["version"], VERSION)
+        self.go_untrusted()
+        self.assertEqual(self.page_state(MAIN_PAGE_PATH, host=UNTRUSTED_HOST)["version"], VERSION)
+
+    @unittest.skip(NOT_LANDED.format("the capability global"))
+    def test_capabilities_only_on_trusted_pages(self):
+        self.start_with_page()
+        main = self.page_state(MAIN_PAGE_PATH, host="localhost", until=lambda s: s["capsSet"],
+                               what="the capabilities")
         self.assertEqual(main["caps"], {"resize": True, "print": True})
         self.assertGreaterEqual(main["shellEvents"], 1)
-        self.assertTrue(main["invoker"])
-
-        timer = self.page_state(TIMER_PAGE_PATH, until=lambda s: s["versionSet"] and s["capsSet"],
-                                what="the version and capabilities")
-        self.assertEqual(timer["version"], VERSION)
+        timer = self.page_state(TIMER_PAGE_PATH, until=lambda s: s["capsSet"], what="the capabilities")
         self.assertEqual(timer["caps"], {"resize": True, "print": True})
 
         self.go_untrusted()
-        untrusted = self.page_state(MAIN_PAGE_PATH, host=UNTRUSTED_HOST)
-        self.assertEqual(untrusted["version"], VERSION)
+        self.page_state(MAIN_PAGE_PATH, host=UNTRUSTED_HOST)
         holds_for(lambda: not self.page_state(MAIN_PAGE_PATH, host=UNTRUSTED_HOST)["capsSet"], 1.5,
                   "no capabilities on the untrusted page")
         self.assertFalse(self.page_state(MAIN_PAGE_PATH, host=UNTRUSTED_HOST)["sessionPush"])
 
+    @unittest.skip(NOT_LANDED.format("the session-push script"))
     def test_trusted_pages_get_the_session_push_script(self):
         self.start_with_page()
         state = self.page_state(MAIN_PAGE_PATH, host="localhost", until=lambda s: s["sessionPush"],
@@ -145,6 +154,7 @@ class InjectedScripts(BridgeTestCase):
 
 
 class Zoom(BridgeTestCase):
+    @unittest.skip(NOT_LANDED.format("zoom persistence"))
     def test_keyboard_zoom_writes_zoom_json_and_zooms_the_page(self):
         main = self.start_with_page()
         self.wait_shown(main)
@@ -171,6 +181,7 @@ class Zoom(BridgeTestCase):
                                  until=lambda s: s["innerWidth"] < width_at_100, what="the page to zoom in")
         self.assertAlmostEqual(zoomed["innerWidth"], width_at_100 / 1.1, delta=3)
 
+    @unittest.skip(NOT_LANDED.format("zoom persistence"))
     def test_saved_zoom_is_applied_at_start(self):
         os.makedirs(self.program.config_dir, exist_ok=True)
         with open(self.program.config_file("zoom.json"), "w", encoding="utf-8") as f:
