@@ -8,6 +8,7 @@
 #include "app/state.hpp"
 #include "platform/platform.hpp"
 #include "support/clock.hpp"
+#include "support/thread.hpp"
 
 namespace kestrune::app {
 
@@ -17,6 +18,8 @@ struct App {
     AppState& state;
     support::Clock& clock;
     std::vector<std::string> args;  // this process's command line, program first
+    // Starts a named background thread; tests replace it to drive loops by hand.
+    support::Spawner spawn = support::spawn_named;
 };
 
 }  // namespace kestrune::app

@@ -76,6 +76,9 @@ void on_fatal_signal(int signal) {
 void mark_panic_logged() { panic_logged.store(true); }
 
 void install_fatal_signal_logger(const std::filesystem::path& log_file) {
+    // The directory must exist before a signal arrives: the handler can only open the file.
+    std::error_code ignored;
+    std::filesystem::create_directories(log_file.parent_path(), ignored);
     const std::string path = log_file.string();
     if (path.size() >= sizeof log_path) return;
     std::memcpy(log_path, path.c_str(), path.size() + 1);

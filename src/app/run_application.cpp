@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "app/browser_args.hpp"
@@ -49,6 +50,21 @@ std::optional<Config> build_config_on_big_stack() {
     pthread_attr_destroy(&attributes);
     pthread_join(thread, nullptr);
     return std::move(job.config);
+}
+
+// Everything the application handle refers to, owned together.
+struct ProcessRecords {
+    ProcessRecords(Config c, platform::Platform& platform, std::vector<std::string> args)
+        : config(std::move(c)), app{platform, config, state, clock, std::move(args)} {}
+    Config config;
+    AppState state;
+    support::SystemClock clock;
+    App app;
+};
+
+void keep_for_process_lifetime(std::unique_ptr<ProcessRecords> records) {
+    static std::vector<std::unique_ptr<ProcessRecords>>* kept = new std::vector<std::unique_ptr<ProcessRecords>>();
+    kept->push_back(std::move(records));
 }
 
 }  // namespace
@@ -112,19 +128,19 @@ int run_application(platform::Platform& platform, std::vector<std::string> args)
     }
 
     // The application handle lives as long as the process: worker threads are
-    // never joined and may still run while the process exits.
-    auto* owned_config = new Config(std::move(*config));
-    auto* state = new AppState();
-    auto* clock = new support::SystemClock();
-    auto* app = new App{platform, *owned_config, *state, *clock, std::move(args)};
+    // never joined and may still run while the process exits, so it is never
+    // destroyed once the shell runs.
+    auto process = std::make_unique<ProcessRecords>(std::move(*config), platform, std::move(args));
+    App& app = process->app;
 
-    for (const auto& facility : facility_registrations(*owned_config)) platform.register_facility(facility);
-    platform.set_hooks(make_hooks(*app));
+    for (const auto& facility : facility_registrations(app.config)) platform.register_facility(facility);
+    platform.set_hooks(make_hooks(app));
 
-    if (const auto built = platform.build(owned_config->shell); !built) {
+    if (const auto built = platform.build(app.config.shell); !built) {
         std::fprintf(stderr, "%s: %s\n", building_failed_message, built.error().c_str());
         return 1;
     }
+    keep_for_process_lifetime(std::move(process));
     return platform.run();
 }
 

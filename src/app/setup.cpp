@@ -23,6 +23,14 @@ void require_started(const platform::Status& started, const char* what) {
     if (!started) panic(std::string("could not start the ") + what + " thread (" + started.error() + ")");
 }
 
+void quit_when_main_window_is_destroyed(App& app) {
+    if (!app.platform.has_window("main")) return;
+    (void)app.platform.on_window_event("main", [&app](const platform::WindowEvent& event) {
+        if (event.kind == platform::WindowEventKind::Destroyed) app.platform.exit(0);
+        return platform::WindowEventReply::Proceed;
+    });
+}
+
 }  // namespace
 
 void setup_application(App& app) {
@@ -45,7 +53,11 @@ void setup_application(App& app) {
 
     if (const auto tray = tray::build_tray(app); !tray) {
         log_line(app, tray.error());
-        return;  // no window handlers, poller, display loop or command channel for this run
+        // No window handlers, poller, display loop or command channel for this
+        // run; the close button closes the main window. Without a tray nothing
+        // could bring it back, so the program ends with it instead of lingering.
+        quit_when_main_window_is_destroyed(app);
+        return;
     }
 
     if (app.platform.has_window("popover")) popover::attach_popover_window_handler(app);

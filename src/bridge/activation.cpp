@@ -71,7 +71,7 @@ void activate_main_window(app::App& app) {
 }
 
 platform::Status reload_timer_window_later(app::App& app) {
-    return support::spawn_named("popover-reload", [&app] {
+    return app.spawn("popover-reload", [&app] {
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         if (app.platform.has_window("popover")) (void)app.platform.navigate("popover", app.config.web_url("/popover"));
     });

@@ -18,7 +18,7 @@ void on_deep_link_event(app::App& app, const std::string& payload) {
 }
 
 platform::Status start_launch_link_worker(app::App& app, std::vector<std::string> links) {
-    return support::spawn_named("launch-links", [&app, links = std::move(links)] {
+    return app.spawn("launch-links", [&app, links = std::move(links)] {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         handle_deep_links(app, links);
     });

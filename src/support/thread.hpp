@@ -9,6 +9,8 @@
 
 namespace kestrune::support {
 
+using Spawner = std::function<platform::Status(const std::string& name, std::function<void()> body)>;
+
 // Starts a detached thread named `name` (at most 15 bytes are kept).
 platform::Status spawn_named(const std::string& name, std::function<void()> body);
 

@@ -1,8 +1,96 @@
 #include "tray/poller.hpp"
 
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <thread>
+
+#include "app/log.hpp"
+#include "net/reason_phrase.hpp"
+#include "support/thread.hpp"
+#include "tray/api.hpp"
+#include "tray/running_timer.hpp"
+
 namespace kestrune::tray {
 
-// The running-timer poller is not built yet.
-platform::Status start_poller(app::App&) { return {}; }
+namespace {
+
+// Counts one more failure; logs when this one is the third in a row.
+void count_failure(app::App& app, PollerState& state, const std::string& reason) {
+    if (state.failures < std::numeric_limits<std::uint32_t>::max()) ++state.failures;
+    if (state.failures == poll_failure_threshold) app::log_line(app, log_poll_failing + reason + ")");
+}
+
+std::optional<RunningTimer> timer_from_body(const std::string& body) {
+    const auto json = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+    if (json.is_discarded()) return std::nullopt;
+    return parse_running_timer(json);
+}
+
+}  // namespace
+
+bool poll_tick(app::App& app, PollerState& state, net::HttpClient& client) {
+    const bool asked = app.state.poll_now.exchange(false, std::memory_order_acq_rel);
+    const auto now = app.clock.monotonic();
+    if (!asked && now < state.due) return false;
+    state.due = now + poll_interval;  // moves on even when there is nothing to poll
+
+    std::optional<Session> session;
+    std::uint64_t generation = 0;
+    app.state.tray_state.with([&](const TrayState& s) {
+        session = s.session;
+        generation = s.generation;
+    });
+    if (!session) return false;
+
+    const auto answer = client.get(running_timer_url(*session), auth_headers(*session));
+    // Writes into the tray state only while the session the request was made for is current.
+    const auto if_current = [&](auto&& change) {
+        app.state.tray_state.with([&](TrayState& s) {
+            if (s.generation == generation) change(s);
+        });
+    };
+
+    if (!answer) {
+        count_failure(app, state, answer.error());
+    } else if (answer->status == 401) {
+        state.failures = 0;
+        bool dropped = false;
+        if_current([&](TrayState& s) {
+            s.session.reset();
+            s.running.reset();
+            ++s.generation;
+            dropped = true;
+        });
+        if (dropped) app::log_line(app, log_session_rejected);
+    } else if (answer->status < 200 || answer->status > 299) {
+        count_failure(app, state, net::status_text(answer->status));
+    } else {
+        if (state.failures != 0) {
+            app::log_line(app, log_poll_recovered + std::to_string(state.failures));
+            state.failures = 0;
+        }
+        const auto timer = timer_from_body(answer->body);
+        if_current([&](TrayState& s) { s.running = timer; });
+    }
+
+    if (state.failures >= poll_failure_threshold) if_current([](TrayState& s) { s.running.reset(); });
+    return true;
+}
+
+platform::Status start_poller(app::App& app) {
+    return app.spawn("tray-poller", [&app] {
+        auto client = net::make_http_client(api_client_options(app.config, poll_timeout));
+        if (!client) {
+            app::log_line(app, log_no_http_client + client.error() + ")");
+            return;
+        }
+        PollerState state{.failures = 0, .due = app.clock.monotonic()};
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            (void)poll_tick(app, state, **client);
+        }
+    });
+}
 
 }  // namespace kestrune::tray

@@ -1,10 +1,35 @@
-// The running-timer poller.
+// The running-timer poller: reads the user's running timer from the API
+// every 20 seconds (at once when asked) and writes it into the tray state.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+
 #include "app/app.hpp"
+#include "net/http_client.hpp"
 
 namespace kestrune::tray {
 
+inline constexpr std::chrono::seconds poll_interval{20};
+inline constexpr std::chrono::seconds poll_timeout{8};
+// From this many failures in a row the tray shows no running timer.
+inline constexpr std::uint32_t poll_failure_threshold = 3;
+
+inline constexpr const char* log_no_http_client = "tray: no http client (";
+inline constexpr const char* log_poll_failing = "tray: poll failing (";
+inline constexpr const char* log_poll_recovered = "tray: poll recovered after ";
+inline constexpr const char* log_session_rejected = "tray: session rejected (401), dropped";
+
+struct PollerState {
+    std::uint32_t failures = 0;  // in a row; saturates
+    std::chrono::steady_clock::time_point due{};
+};
+
+// One step of the poller, on the monotonic clock of app.clock: polls when
+// poll_now was set or the due time has come. True when a request was sent.
+bool poll_tick(app::App& app, PollerState& state, net::HttpClient& client);
+
+// Starts the poller thread: builds its client, then ticks every second.
 platform::Status start_poller(app::App& app);
 
 }  // namespace kestrune::tray

@@ -1,14 +1,55 @@
 #include "tray/stop.hpp"
 
+#include <nlohmann/json.hpp>
+#include <optional>
+
 #include "app/log.hpp"
+#include "bridge/activation.hpp"
+#include "net/http_client.hpp"
+#include "net/reason_phrase.hpp"
 #include "support/thread.hpp"
+#include "tray/api.hpp"
 
 namespace kestrune::tray {
 
-// Stopping from the tray is not built yet: the stop is logged as impossible.
+namespace {
+
+void send_stop(app::App& app, const Session& session) {
+    auto client = net::make_http_client(api_client_options(app.config, stop_timeout));
+    if (!client) {
+        app::log_line(app, log_stop_failed + client.error() + ")");
+        return;
+    }
+    const auto answer =
+        (*client)->post_json(stop_timer_url(session), auth_headers(session), nlohmann::json{{"userId", session.user_id}});
+    if (!answer) {
+        app::log_line(app, log_stop_failed + answer.error() + ")");
+    } else if ((answer->status >= 200 && answer->status <= 299) || answer->status == 404) {
+        // 404: no timer was running any more, which is what the user wanted.
+        app::log_line(app, log_stopped + net::status_text(answer->status) + ")");
+    } else {
+        app::log_line(app, log_stop_rejected + net::status_text(answer->status) + ")");
+    }
+}
+
+}  // namespace
+
+void tray_stop(app::App& app) {
+    const auto session = app.state.tray_state.with([](const TrayState& s) { return s.session; });
+    if (!session) {
+        app::log_line(app, log_stop_without_session);
+        return;
+    }
+    send_stop(app, *session);
+
+    // The tray follows the stop within about a second; the timer window's page reloads its data.
+    app.state.poll_now.store(true, std::memory_order_release);
+    if (app.platform.has_window("popover")) (void)app.platform.eval_script("popover", bridge::refresh_call);
+}
+
 platform::Status start_tray_stop(app::App& app) {
-    return support::spawn_named("tray-stop", [&app] {
-        app::log_line(app, "tray: stop failed (stopping from the tray is not available in this build)");
+    return app.spawn("tray-stop", [&app] {
+        tray_stop(app);
         app.state.stop_in_flight.store(false);
     });
 }

@@ -1,11 +1,24 @@
 // The stop sent from the tray menu.
 #pragma once
 
+#include <chrono>
+
 #include "app/app.hpp"
 
 namespace kestrune::tray {
 
-// Runs the tray stop on a thread of its own, which clears stop_in_flight when done.
+inline constexpr std::chrono::seconds stop_timeout{15};
+
+inline constexpr const char* log_stop_without_session = "tray: stop with no session";
+inline constexpr const char* log_stop_failed = "tray: stop failed (";
+inline constexpr const char* log_stopped = "tray: stopped timer (";
+inline constexpr const char* log_stop_rejected = "tray: stop rejected (";
+
+// Sends the stop for the current session and logs the outcome; then asks the
+// poller for an early poll and tells the timer window's page to refresh.
+void tray_stop(app::App& app);
+
+// Runs tray_stop on a thread of its own, which clears stop_in_flight when done.
 platform::Status start_tray_stop(app::App& app);
 
 }  // namespace kestrune::tray

@@ -1,9 +1,11 @@
 // The application and its loop: single instance through GtkApplication,
 // the first start's windows and set-up, second starts, exit and restart.
+#include <glib-unix.h>
 #include <keybinder.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "platform/gtk/gtk_platform.hpp"
@@ -58,6 +60,9 @@ platform::Status GtkPlatform::build(const platform::ShellConfig& config) {
         return platform::fail(std::string(no_display_message) + " (DISPLAY=" + (display ? display : "unset") + ")");
     }
     keybinder_init();
+    // Shortcuts are matched by key and modifiers as pressed ("<Ctrl><Shift>K"),
+    // not by the character the modifiers produce.
+    keybinder_set_use_cooked_accelerators(FALSE);
 
     application_ = ObjectRef<GtkApplication>::adopt(
         gtk_application_new(config.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
@@ -106,6 +111,16 @@ void GtkPlatform::start_primary() {
     create_windows();
     if (hooks_.run_event) (void)hooks_.run_event({platform::RunEventKind::Ready, std::nullopt});
     if (hooks_.setup) hooks_.setup();
+    // Ended by the session (log-out) or from a terminal: quit as the tray's
+    // quit item does, so the window state is saved and the tray icon leaves.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        g_unix_signal_add(
+            signal,
+            [](gpointer data) -> gboolean {
+                static_cast<GtkPlatform*>(data)->exit(0);
+                return G_SOURCE_CONTINUE;
+            },
+            this);
     for (const auto& facility : facilities_)
         if (facility.kind == platform::FacilityKind::DeepLink) {
             gtk::post_to_main([this] { register_scheme_handler(); });

@@ -24,7 +24,7 @@ platform::Result<bool> write_if_changed(const std::string& path, const std::stri
         g_free(existing);
         if (same) return false;
     }
-    GString_ dir(g_path_get_dirname(path.c_str()));
+    GCharPtr dir(g_path_get_dirname(path.c_str()));
     if (g_mkdir_with_parents(dir.get(), 0700) != 0) return platform::fail("cannot create " + std::string(dir.get()));
     GError* error = nullptr;
     if (!g_file_set_contents(path.c_str(), content.c_str(), static_cast<gssize>(content.size()), &error))

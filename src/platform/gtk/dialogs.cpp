@@ -38,10 +38,8 @@ GtkWidget* make_dialog(GtkWindow* parent, const DialogSpec& spec) {
     return dialog;
 }
 
-}  // namespace
-
 // Runs the dialog and returns the response (GTK_RESPONSE_DELETE_EVENT when closed by its window button).
-static int run_dialog(GtkPlatform& self, std::function<GtkWindow*()> parent_of, DialogSpec spec) {
+int run_dialog(GtkPlatform& self, std::function<GtkWindow*()> parent_of, DialogSpec spec) {
     if (is_main_thread()) {
         GtkWidget* dialog = make_dialog(parent_of(), spec);
         const int response = gtk_dialog_run(GTK_DIALOG(dialog));
@@ -60,6 +58,8 @@ static int run_dialog(GtkPlatform& self, std::function<GtkWindow*()> parent_of, 
     });
     return future.get();
 }
+
+}  // namespace
 
 platform::Status GtkPlatform::message_dialog(const std::string& title, const std::string& text, platform::DialogKind kind) {
     DialogSpec spec{title, text, kind, {{ok_label, GTK_RESPONSE_OK}}, GTK_RESPONSE_OK};

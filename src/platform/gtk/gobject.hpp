@@ -61,10 +61,10 @@ using ObjectRef = Holder<T, object_ref<T>, object_unref<T>>;
 struct GFreeDeleter {
     void operator()(void* pointer) const { g_free(pointer); }
 };
-using GString_ = std::unique_ptr<char, GFreeDeleter>;
+using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
 
 inline std::string take_string(char* text) {
-    GString_ owned(text);
+    GCharPtr owned(text);
     return owned ? std::string(owned.get()) : std::string();
 }
 

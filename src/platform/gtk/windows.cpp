@@ -72,6 +72,9 @@ std::shared_ptr<WindowRecord> GtkPlatform::create_window(const platform::WindowC
             gtk_window_present(record->window);
         else
             gtk_widget_show(GTK_WIDGET(record->window));
+    } else {
+        // A hidden window still exists on the display, unmapped, with its title.
+        gtk_widget_realize(GTK_WIDGET(record->window));
     }
     return record;
 }

@@ -1,0 +1,338 @@
+#include "platform/gtk/tray/sni_item.hpp"
+
+#include <unistd.h>
+
+#include <atomic>
+
+#include "platform/gtk/tray/image_convert.hpp"
+
+namespace kestrune::gtk::tray {
+
+namespace {
+
+constexpr int watcher_timeout_ms = 5000;
+constexpr const char* no_menu_path = "/NO_DBUSMENU";
+
+constexpr const char* introspection_xml = R"xml(<node>
+ <interface name="org.kde.StatusNotifierItem">
+  <property name="Category" type="s" access="read"/>
+  <property name="Id" type="s" access="read"/>
+  <property name="Title" type="s" access="read"/>
+  <property name="Status" type="s" access="read"/>
+  <property name="WindowId" type="i" access="read"/>
+  <property name="IconThemePath" type="s" access="read"/>
+  <property name="IconName" type="s" access="read"/>
+  <property name="IconPixmap" type="a(iiay)" access="read"/>
+  <property name="OverlayIconName" type="s" access="read"/>
+  <property name="OverlayIconPixmap" type="a(iiay)" access="read"/>
+  <property name="AttentionIconName" type="s" access="read"/>
+  <property name="AttentionIconPixmap" type="a(iiay)" access="read"/>
+  <property name="AttentionMovieName" type="s" access="read"/>
+  <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
+  <property name="ItemIsMenu" type="b" access="read"/>
+  <property name="Menu" type="o" access="read"/>
+  <property name="XAyatanaLabel" type="s" access="read"/>
+  <property name="XAyatanaLabelGuide" type="s" access="read"/>
+  <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+  <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+  <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+  <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
+  <signal name="NewTitle"/>
+  <signal name="NewIcon"/>
+  <signal name="NewAttentionIcon"/>
+  <signal name="NewOverlayIcon"/>
+  <signal name="NewToolTip"/>
+  <signal name="NewStatus"><arg name="status" type="s"/></signal>
+  <signal name="XAyatanaNewLabel"><arg name="label" type="s"/><arg name="guide" type="s"/></signal>
+ </interface>
+</node>)xml";
+
+GDBusInterfaceInfo* interface_info() {
+    static GDBusNodeInfo* const node = g_dbus_node_info_new_for_xml(introspection_xml, nullptr);
+    return node ? g_dbus_node_info_lookup_interface(node, sni_interface) : nullptr;
+}
+
+// Bus names are process-wide: every item gets its own number.
+std::string next_bus_name() {
+    static std::atomic<unsigned> counter{0};
+    return "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+GVariant* pixmaps(const platform::RgbaImage* image, const std::vector<std::uint8_t>& argb) {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
+    if (image && !argb.empty())
+        g_variant_builder_add(&builder, "(ii@ay)", static_cast<gint32>(image->width),
+                              static_cast<gint32>(image->height),
+                              g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1));
+    return g_variant_builder_end(&builder);
+}
+
+GVariant* no_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0); }
+
+// An answer from the watcher for one registration attempt.
+struct WatcherCall {
+    gpointer token;
+    unsigned registration;
+};
+
+}  // namespace
+
+platform::Result<std::unique_ptr<SniItem>> SniItem::create(GDBusConnection* bus, SniContent content,
+                                                           SniHandlers handlers) {
+    GDBusInterfaceInfo* info = interface_info();
+    if (!info) return platform::fail("the StatusNotifierItem interface description is invalid");
+    std::unique_ptr<SniItem> item(new SniItem(bus, std::move(content), std::move(handlers)));
+
+    static const GDBusInterfaceVTable vtable = {on_method_call, on_get_property, nullptr, {}};
+    GError* error = nullptr;
+    item->object_id_ = g_dbus_connection_register_object(bus, sni_object_path, info, &vtable, item->lease_.token(),
+                                                         Lease<SniItem>::drop, &error);
+    if (item->object_id_ == 0) return platform::fail(take_error_text(error, "the tray item could not be exported"));
+
+    item->watch_id_ = g_bus_watch_name_on_connection(bus, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                                     on_watcher_appeared, on_watcher_vanished,
+                                                     item->lease_.token(), Lease<SniItem>::drop);
+    item->host_signal_id_ = g_dbus_connection_signal_subscribe(
+        bus, watcher_name, watcher_interface, "StatusNotifierHostRegistered", watcher_path, nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE, on_host_registered, item->lease_.token(), Lease<SniItem>::drop);
+    return item;
+}
+
+SniItem::SniItem(GDBusConnection* bus, SniContent content, SniHandlers handlers)
+    : bus_(ObjectRef<GDBusConnection>::ref(bus)), content_(std::move(content)), handlers_(std::move(handlers)) {
+    if (content_.icon) argb_ = to_argb32_network(*content_.icon);
+}
+
+SniItem::~SniItem() {
+    lease_.revoke();
+    if (owner_id_) g_bus_unown_name(owner_id_);
+    if (host_signal_id_) g_dbus_connection_signal_unsubscribe(bus_.get(), host_signal_id_);
+    if (watch_id_) g_bus_unwatch_name(watch_id_);
+    if (object_id_) g_dbus_connection_unregister_object(bus_.get(), object_id_);
+}
+
+void SniItem::set_title(const std::string& title) {
+    content_.title = title;
+    emit("NewTitle", nullptr);
+    emit("XAyatanaNewLabel", g_variant_new("(ss)", title.c_str(), ""));
+    emit_changed({"Title", "XAyatanaLabel"});
+}
+
+void SniItem::set_tooltip(const std::string& tooltip) {
+    content_.tooltip = tooltip;
+    emit("NewToolTip", nullptr);
+    emit_changed({"ToolTip"});
+}
+
+void SniItem::set_icon(const platform::RgbaImage& icon) {
+    content_.icon = icon;
+    argb_ = to_argb32_network(icon);
+    emit("NewIcon", nullptr);
+    emit_changed({"IconPixmap"});
+}
+
+void SniItem::set_visible(bool visible) {
+    if (visible == visible_) return;
+    visible_ = visible;
+    const char* status = visible ? "Active" : "Passive";
+    emit("NewStatus", g_variant_new("(s)", status));
+    emit_changed({"Status"});
+    ++registration_;
+    if (visible) {
+        bus_name_ = next_bus_name();
+        name_lost_ = false;
+        owner_id_ = g_bus_own_name_on_connection(bus_.get(), bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
+                                                 on_name_acquired, on_name_lost, lease_.token(),
+                                                 Lease<SniItem>::drop);
+        set_host_state(watcher_known_ && !watcher_present_ ? HostState::Unavailable : HostState::Pending);
+    } else {
+        // Releasing the name is how an item leaves the watcher; the release is a synchronous call.
+        if (owner_id_) g_bus_unown_name(std::exchange(owner_id_, 0));
+        name_owned_ = false;
+        set_host_state(HostState::Pending);
+    }
+}
+
+void SniItem::set_host_state(HostState state) {
+    if (state == host_state_) return;
+    host_state_ = state;
+    if (handlers_.on_host_state) {
+        const auto handler = handlers_.on_host_state;
+        handler(state);
+    }
+}
+
+void SniItem::emit(const char* signal, GVariant* args) {
+    g_dbus_connection_emit_signal(bus_.get(), nullptr, sni_object_path, sni_interface, signal, args, nullptr);
+}
+
+void SniItem::emit_changed(std::initializer_list<const char*> properties) {
+    GVariantBuilder changed;
+    g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
+    for (const char* name : properties)
+        if (GVariant* value = property(name)) g_variant_builder_add(&changed, "{sv}", name, value);
+    g_dbus_connection_emit_signal(bus_.get(), nullptr, sni_object_path, "org.freedesktop.DBus.Properties",
+                                  "PropertiesChanged",
+                                  g_variant_new("(sa{sv}as)", sni_interface, &changed, nullptr), nullptr);
+}
+
+GVariant* SniItem::property(const char* name) const {
+    const std::string_view n = name;
+    if (n == "Category") return g_variant_new_string("ApplicationStatus");
+    if (n == "Id") return g_variant_new_string(content_.id.c_str());
+    if (n == "Title" || n == "XAyatanaLabel") return g_variant_new_string(content_.title.c_str());
+    if (n == "Status") return g_variant_new_string(visible_ ? "Active" : "Passive");
+    if (n == "WindowId") return g_variant_new_int32(0);
+    if (n == "IconPixmap") return pixmaps(content_.icon ? &*content_.icon : nullptr, argb_);
+    if (n == "OverlayIconPixmap" || n == "AttentionIconPixmap") return no_pixmaps();
+    if (n == "IconThemePath" || n == "IconName" || n == "OverlayIconName" || n == "AttentionIconName" ||
+        n == "AttentionMovieName" || n == "XAyatanaLabelGuide")
+        return g_variant_new_string("");
+    if (n == "ToolTip") {
+        gchar* escaped = g_markup_escape_text(content_.tooltip.c_str(), -1);
+        GVariant* tooltip = g_variant_new("(s@a(iiay)ss)", "", no_pixmaps(), escaped, "");
+        g_free(escaped);
+        return tooltip;
+    }
+    if (n == "ItemIsMenu") return g_variant_new_boolean(content_.item_is_menu);
+    if (n == "Menu")
+        return g_variant_new_object_path(content_.menu_path.empty() ? no_menu_path : content_.menu_path.c_str());
+    return nullptr;
+}
+
+void SniItem::try_register() {
+    if (!visible_ || !name_owned_ || !watcher_present_) return;
+    const unsigned attempt = ++registration_;
+    g_dbus_connection_call(bus_.get(), watcher_name, watcher_path, watcher_interface, "RegisterStatusNotifierItem",
+                           g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                           watcher_timeout_ms, nullptr, on_registered, new WatcherCall{lease_.token(), attempt});
+}
+
+void SniItem::query_host() {
+    g_dbus_connection_call(bus_.get(), watcher_name, watcher_path, "org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", watcher_interface, "IsStatusNotifierHostRegistered"),
+                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, watcher_timeout_ms, nullptr,
+                           on_host_answer, new WatcherCall{lease_.token(), registration_});
+}
+
+void SniItem::on_registered(GObject* source, GAsyncResult* result, gpointer data) {
+    const auto* call = static_cast<WatcherCall*>(data);
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    if (reply) g_variant_unref(reply);
+    SniItem* self = Lease<SniItem>::resolve(call->token);
+    const bool current = self && call->registration == self->registration_;
+    Lease<SniItem>::drop(call->token);
+    delete call;
+    if (!current) {
+        if (error) g_error_free(error);
+        return;
+    }
+    if (error) {
+        g_debug("tray: the watcher refused the item: %s", error->message);
+        g_error_free(error);
+        self->set_host_state(HostState::Unavailable);
+        return;
+    }
+    self->query_host();
+}
+
+void SniItem::on_host_answer(GObject* source, GAsyncResult* result, gpointer data) {
+    const auto* call = static_cast<WatcherCall*>(data);
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    SniItem* self = Lease<SniItem>::resolve(call->token);
+    const bool current = self && call->registration == self->registration_;
+    Lease<SniItem>::drop(call->token);
+    delete call;
+    bool hosted = true;  // a watcher that cannot tell is trusted to have a host
+    if (reply) {
+        GVariant* value = nullptr;
+        g_variant_get(reply, "(v)", &value);
+        if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) hosted = g_variant_get_boolean(value);
+        g_variant_unref(value);
+        g_variant_unref(reply);
+    }
+    if (error) g_error_free(error);
+    if (current) self->set_host_state(hosted ? HostState::Hosted : HostState::Unavailable);
+}
+
+void SniItem::on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                             GVariant* args, GDBusMethodInvocation* invocation, gpointer token) {
+    SniItem* self = Lease<SniItem>::resolve(token);
+    const std::string_view name = method;
+    gint32 x = 0, y = 0;
+    if (name == "Activate" || name == "SecondaryActivate" || name == "ContextMenu") g_variant_get(args, "(ii)", &x, &y);
+    g_dbus_method_invocation_return_value(invocation, nullptr);  // answer the host before acting
+    if (!self || name == "Scroll") return;
+
+    platform::TrayEvent event;
+    event.kind = platform::TrayEventKind::Click;
+    event.button_up = true;
+    event.rect = {static_cast<double>(x), static_cast<double>(y), 0, 0};
+    event.button = name == "Activate"            ? platform::MouseButton::Left
+                   : name == "SecondaryActivate" ? platform::MouseButton::Middle
+                                                 : platform::MouseButton::Right;
+    const auto on_event = self->handlers_.on_event;
+    const auto on_context_menu = self->handlers_.on_context_menu;
+    if (on_event) on_event(event);
+    if (name == "ContextMenu" && on_context_menu) on_context_menu();
+}
+
+GVariant* SniItem::on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
+                                   GError** error, gpointer token) {
+    SniItem* self = Lease<SniItem>::resolve(token);
+    GVariant* value = self ? self->property(property) : nullptr;
+    if (!value)
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No such property '%s'", property);
+    return value;
+}
+
+void SniItem::on_name_acquired(GDBusConnection*, const gchar*, gpointer token) {
+    SniItem* self = Lease<SniItem>::resolve(token);
+    if (!self) return;
+    self->name_owned_ = true;
+    self->try_register();
+}
+
+void SniItem::on_name_lost(GDBusConnection*, const gchar* name, gpointer token) {
+    SniItem* self = Lease<SniItem>::resolve(token);
+    if (!self || !self->visible_) return;
+    g_debug("tray: lost the bus name %s", name);
+    self->name_owned_ = false;
+    self->name_lost_ = true;
+    ++self->registration_;
+    self->set_host_state(HostState::Unavailable);
+}
+
+void SniItem::on_watcher_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer token) {
+    SniItem* self = Lease<SniItem>::resolve(token);
+    if (!self) return;
+    self->watcher_known_ = true;
+    self->watcher_present_ = true;
+    if (!self->visible_ || self->name_lost_) return;
+    // A new watcher knows nothing of us: register again.
+    self->set_host_state(HostState::Pending);
+    self->try_register();
+}
+
+void SniItem::on_watcher_vanished(GDBusConnection*, const gchar*, gpointer token) {
+    SniItem* self = Lease<SniItem>::resolve(token);
+    if (!self) return;
+    self->watcher_known_ = true;
+    self->watcher_present_ = false;
+    ++self->registration_;
+    if (self->visible_) self->set_host_state(HostState::Unavailable);
+}
+
+void SniItem::on_host_registered(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+                                 gpointer token) {
+    SniItem* self = Lease<SniItem>::resolve(token);
+    if (!self || !self->visible_ || !self->name_owned_ || !self->watcher_present_) return;
+    if (self->host_state_ != HostState::Unavailable) return;
+    self->set_host_state(HostState::Pending);
+    self->try_register();
+}
+
+}  // namespace kestrune::gtk::tray

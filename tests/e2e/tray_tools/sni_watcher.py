@@ -1,0 +1,164 @@
+#!/usr/bin/python3
+"""A StatusNotifierWatcher for tests, on the session bus it runs in.
+
+Owns "org.kde.StatusNotifierWatcher", accepts item registrations, drops an
+item when its bus name goes away, and reports a host as present (unless
+--no-host). Writes one line per happening to stdout:
+
+    ready
+    registered <bus name>[<object path>]
+    unregistered <bus name>[<object path>]
+
+--reject refuses every registration (the item should then fall back).
+"""
+import argparse
+import os
+import signal
+import sys
+
+try:
+    from gi.repository import Gio, GLib
+except ImportError:  # another python3 first on PATH: use Debian's, which has python3-gi
+    if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
+        os.execv("/usr/bin/python3", ["/usr/bin/python3", *sys.argv])
+    raise
+
+WATCHER_NAME = "org.kde.StatusNotifierWatcher"
+WATCHER_PATH = "/StatusNotifierWatcher"
+WATCHER_XML = """
+<node>
+ <interface name="org.kde.StatusNotifierWatcher">
+  <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+  <method name="RegisterStatusNotifierHost"><arg name="service" type="s" direction="in"/></method>
+  <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+  <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+  <property name="ProtocolVersion" type="i" access="read"/>
+  <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+  <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
+  <signal name="StatusNotifierHostRegistered"/>
+  <signal name="StatusNotifierHostUnregistered"/>
+ </interface>
+</node>
+"""
+
+
+def say(line):
+    print(line, flush=True)
+
+
+class Watcher:
+    def __init__(self, host, reject):
+        self.host = host
+        self.reject = reject
+        self.items = []          # "<bus name><object path>", in order of registration
+        self.owner_of = {}       # item -> unique name that owned it at registration
+        self.connection = None
+        self.info = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML).interfaces[0]
+
+    def on_bus(self, connection, _name):
+        self.connection = connection
+        connection.register_object(WATCHER_PATH, self.info, self.on_call, self.on_get, None)
+        connection.signal_subscribe(
+            "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
+            None, Gio.DBusSignalFlags.NONE, self.on_owner_changed)
+
+    def on_name(self, _connection, _name):
+        say("ready")
+
+    def on_lost(self, _connection, name):
+        say("lost " + name)
+        sys.exit(1)
+
+    def on_call(self, connection, sender, _path, _iface, method, params, invocation):
+        if method == "RegisterStatusNotifierItem":
+            if self.reject:
+                invocation.return_dbus_error("org.kde.StatusNotifierWatcher.Error.Refused", "refused by the test")
+                say("refused " + params.unpack()[0])
+                return
+            service = params.unpack()[0]
+            # A path registers the sender's object; a name means its /StatusNotifierItem.
+            if service.startswith("/"):
+                name, path = sender, service
+            else:
+                name, path = service, "/StatusNotifierItem"
+            owner = self.owner(name)
+            if owner is None or (owner != sender and name != sender):
+                invocation.return_dbus_error("org.freedesktop.DBus.Error.InvalidArgs",
+                                             "the name is not owned by the caller")
+                say("refused " + service)
+                return
+            item = name + path
+            invocation.return_value(None)
+            if item not in self.items:
+                self.items.append(item)
+                self.owner_of[item] = owner
+                connection.emit_signal(None, WATCHER_PATH, WATCHER_NAME, "StatusNotifierItemRegistered",
+                                       GLib.Variant("(s)", (item,)))
+            say("registered " + item)
+        elif method == "RegisterStatusNotifierHost":
+            invocation.return_value(None)
+            self.host = True
+            connection.emit_signal(None, WATCHER_PATH, WATCHER_NAME, "StatusNotifierHostRegistered", None)
+        else:
+            invocation.return_dbus_error("org.freedesktop.DBus.Error.UnknownMethod", method)
+
+    def on_get(self, _connection, _sender, _path, _iface, prop):
+        if prop == "RegisteredStatusNotifierItems":
+            return GLib.Variant("as", self.items)
+        if prop == "IsStatusNotifierHostRegistered":
+            return GLib.Variant("b", self.host)
+        if prop == "ProtocolVersion":
+            return GLib.Variant("i", 0)
+        return None
+
+    def owner(self, name):
+        if name.startswith(":"):
+            return name
+        try:
+            reply = self.connection.call_sync(
+                "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+                GLib.Variant("(s)", (name,)), GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 2000, None)
+            return reply.unpack()[0]
+        except GLib.Error:
+            return None
+
+    def on_owner_changed(self, connection, _sender, _path, _iface, _signal, params):
+        name, old, new = params.unpack()
+        if not old or new:
+            return
+        if name.startswith(":"):  # a connection closed: all its items go
+            gone = [i for i in self.items if self.owner_of.get(i) == old]
+        else:                     # a name was released: the items under it go
+            gone = [i for i in self.items if i.startswith(name + "/")]
+        for item in gone:
+            self.items.remove(item)
+            self.owner_of.pop(item, None)
+            connection.emit_signal(None, WATCHER_PATH, WATCHER_NAME, "StatusNotifierItemUnregistered",
+                                   GLib.Variant("(s)", (item,)))
+            say("unregistered " + item)
+
+    def host_arrives(self):
+        self.host = True
+        if self.connection:
+            self.connection.emit_signal(None, WATCHER_PATH, WATCHER_NAME, "StatusNotifierHostRegistered", None)
+        say("host registered")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--no-host", action="store_true", help="report no host; SIGUSR1 makes one arrive")
+    parser.add_argument("--reject", action="store_true", help="refuse every item")
+    args = parser.parse_args()
+
+    watcher = Watcher(host=not args.no_host, reject=args.reject)
+    loop = GLib.MainLoop()
+    Gio.bus_own_name(Gio.BusType.SESSION, WATCHER_NAME, Gio.BusNameOwnerFlags.DO_NOT_QUEUE,
+                     watcher.on_bus, watcher.on_name, watcher.on_lost)
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, lambda: loop.quit() or False)
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGINT, lambda: loop.quit() or False)
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, lambda: watcher.host_arrives() or True)
+    loop.run()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "bridge/command_channel.hpp"
+#include "fake/test_app.hpp"
+
+namespace kestrune {
+namespace {
+
+class CommandChannel : public testing::Test {
+protected:
+    void SetUp() override {
+        t.add_config_windows();
+        t.platform.windows.at("popover").visible = true;
+        t.platform.windows.at("main").minimized = true;
+        t.platform.tray_icons["kestrune-tray"] = {};
+    }
+    void command(const std::string& fragment) {
+        t.platform.windows.at("popover").url = "http://localhost:3000/popover#__cmd__:" + fragment;
+        bridge::command_channel_tick(t.app);
+    }
+    const fake::FakePlatform::Window& popover() { return t.platform.windows.at("popover"); }
+    const fake::FakePlatform::Window& main() { return t.platform.windows.at("main"); }
+    fake::TestApp t;
+};
+
+TEST_F(CommandChannel, Hide) {
+    command("hide");
+    EXPECT_FALSE(popover().visible);
+    EXPECT_EQ(popover().scripts, std::vector<std::string>{"window.location.hash = ''"});
+}
+
+TEST_F(CommandChannel, OpenSettingsNavigatesActivatesThenHides) {
+    command("open-settings");
+    EXPECT_EQ(main().url, "http://localhost:3000/settings");
+    EXPECT_FALSE(main().minimized);
+    EXPECT_TRUE(main().focused);
+    EXPECT_FALSE(popover().visible);
+    const auto calls = t.platform.calls_snapshot();
+    const auto navigate = std::find(calls.begin(), calls.end(), "navigate main");
+    const auto focus = std::find(calls.begin(), calls.end(), "focus main");
+    const auto hide = std::find(calls.begin(), calls.end(), "hide popover");
+    EXPECT_TRUE(navigate < focus && focus < hide);
+}
+
+TEST_F(CommandChannel, OpenMainActivatesAndHides) {
+    command("open-main");
+    EXPECT_FALSE(main().minimized);
+    EXPECT_EQ(main().url, "http://localhost:3000/index.html");
+    EXPECT_FALSE(popover().visible);
+}
+
+TEST_F(CommandChannel, QuitHidesTheTrayIconThenExitsWithZero) {
+    command("quit");
+    EXPECT_FALSE(t.platform.tray_icons.at("kestrune-tray").visible);
+    EXPECT_EQ(t.platform.exit_code, 0);
+}
+
+TEST_F(CommandChannel, UnknownAndNearMissCommandsOnlyClearTheFragment) {
+    for (const char* fragment : {"hide ", "HIDE", "resize:320x480", "", "bogus"}) {
+        command(fragment);
+        EXPECT_TRUE(popover().visible) << fragment;
+        EXPECT_FALSE(t.platform.exit_code) << fragment;
+    }
+    EXPECT_EQ(popover().scripts.size(), 5u);
+}
+
+TEST_F(CommandChannel, NoMarkerNoAction) {
+    t.platform.windows.at("popover").url = "http://localhost:3000/popover#hide";
+    bridge::command_channel_tick(t.app);
+    EXPECT_TRUE(popover().scripts.empty());
+    t.platform.fail("webview_url popover");
+    command("hide");
+    EXPECT_TRUE(popover().visible);
+}
+
+TEST(FragmentCommand, EverythingAfterTheFirstMarker) {
+    EXPECT_EQ(bridge::fragment_command("http://x/#__cmd__:hide"), "hide");
+    EXPECT_EQ(bridge::fragment_command("http://x/#__cmd__:a#__cmd__:b"), "a#__cmd__:b");
+    EXPECT_EQ(bridge::fragment_command("http://x/?q=#__cmd__:quit"), "quit");
+    EXPECT_EQ(bridge::fragment_command("http://x/#__cmd__"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kestrune

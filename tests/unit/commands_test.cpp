@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+
+#include "bridge/commands.hpp"
+#include "fake/test_app.hpp"
+
+namespace kestrune {
+namespace {
+
+using nlohmann::json;
+
+// Calls a command and collects its one answer.
+struct Call {
+    bool handled = false;
+    std::optional<std::expected<json, std::string>> answer;
+    int answers = 0;
+};
+
+Call call(fake::TestApp& t, const std::string& name, json args = json::object(), const std::string& label = "main") {
+    Call result;
+    result.handled = bridge::dispatch_desktop_command(t.app, {name, std::move(args), label},
+                                                      [&result](std::expected<json, std::string> answer) {
+                                                          result.answer = std::move(answer);
+                                                          ++result.answers;
+                                                      });
+    return result;
+}
+
+class Commands : public testing::Test {
+protected:
+    void SetUp() override { t.add_config_windows(); }
+    void untrusted() { t.platform.windows.at("main").url = "http://127.0.0.2:3000/index.html"; }
+    fake::TestApp t;
+};
+
+TEST_F(Commands, NamesMatchExactly) {
+    for (const char* name : {"desktop_show_popover ", "Desktop_show_popover", "desktop_show_popovers", "desktop_",
+                             "show_popover", ""}) {
+        const auto result = call(t, name);
+        EXPECT_FALSE(result.handled) << name;
+        EXPECT_EQ(result.answers, 0) << name;
+    }
+}
+
+struct RefusalCase {
+    const char* command;
+    const char* log_line;
+    const char* message;
+    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.command; }
+};
+
+class Refusals : public Commands, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusals, UntrustedPagesGetTheTextAndOneLogLine) {
+    untrusted();
+    const auto result = call(t, GetParam().command);
+    ASSERT_TRUE(result.handled);
+    t.run_spawned("page-check");
+    t.run_spawned("page-install");
+    ASSERT_TRUE(result.answer);
+    ASSERT_FALSE(*result.answer);
+    EXPECT_EQ(result.answer->error(), GetParam().message);
+    EXPECT_EQ(t.log_messages(), std::vector<std::string>{GetParam().log_line});
+    EXPECT_TRUE(t.platform.windows.at("popover").visible == false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Refusals,
+    testing::Values(
+        RefusalCase{"desktop_show_popover", "popover: show refused for a page that isn't Kestrune",
+                    "The timer can only be opened from Kestrune itself."},
+        RefusalCase{"desktop_popover_prefs", "popover: prefs refused for a page that isn't Kestrune",
+                    "Timer settings can only be read from Kestrune itself."},
+        RefusalCase{"desktop_set_popover_prefs", "popover: set prefs refused for a page that isn't Kestrune",
+                    "Timer settings can only be changed from Kestrune itself."},
+        RefusalCase{"desktop_update_status", "updater: status refused for a page that isn't Kestrune",
+                    "Updates can only be started from Kestrune itself."},
+        RefusalCase{"desktop_check_update", "updater: page check refused for a page that isn't Kestrune",
+                    "Updates can only be checked from Kestrune itself."},
+        RefusalCase{"desktop_install_update", "updater: install refused for a page that isn't Kestrune",
+                    "Updates can only be started from Kestrune itself."}));
+
+TEST_F(Commands, SetSessionIsNeverRefused) {
+    untrusted();
+    const auto result = call(t, "desktop_set_session", {{"token", "t"}, {"userId", nullptr}});
+    ASSERT_TRUE(result.answer && *result.answer);
+    EXPECT_EQ(**result.answer, json(nullptr));
+}
+
+TEST_F(Commands, ShowPopoverFromATrustedPageShowsAndFocusesTheTimerWindow) {
+    const auto result = call(t, "desktop_show_popover");
+    ASSERT_TRUE(result.answer && *result.answer);
+    EXPECT_EQ(**result.answer, json(nullptr));
+    EXPECT_TRUE(t.platform.windows.at("popover").visible);
+    EXPECT_TRUE(t.platform.windows.at("popover").focused);
+}
+
+TEST_F(Commands, HandlerFailureTextReachesThePage) {
+    t.platform.fail("show popover", "window is gone");
+    const auto result = call(t, "desktop_show_popover");
+    ASSERT_TRUE(result.answer);
+    ASSERT_FALSE(*result.answer);
+    EXPECT_EQ(result.answer->error(), "The timer window did not open (window is gone).");
+}
+
+TEST_F(Commands, UpdateChecksRunAsTasksOffTheCallingThread) {
+    const auto check = call(t, "desktop_check_update");
+    EXPECT_TRUE(check.handled);
+    EXPECT_FALSE(check.answer);  // not yet: the task has not run
+    EXPECT_EQ(t.spawned_names(), std::vector<std::string>{"page-check"});
+    const auto install = call(t, "desktop_install_update");
+    EXPECT_EQ(t.spawned_names(), (std::vector<std::string>{"page-check", "page-install"}));
+}
+
+TEST_F(Commands, WrongArgumentTypesAreRejectedBeforeTheHandlerRuns) {
+    untrusted();  // a handler run would log a refusal
+    for (const auto& args : {json{{"alwaysOnTop", "yes"}}, json{{"shortcut", 5}}, json{{"setShortcut", 1}}}) {
+        const auto result = call(t, "desktop_set_popover_prefs", args);
+        ASSERT_TRUE(result.answer);
+        ASSERT_FALSE(*result.answer);
+        EXPECT_TRUE(result.answer->error().starts_with("invalid argument")) << result.answer->error();
+    }
+    const auto session = call(t, "desktop_set_session", {{"token", 12}});
+    ASSERT_FALSE(*session.answer);
+    EXPECT_EQ(session.answer->error(), "invalid argument \"token\" for command desktop_set_session: expected a string or null");
+    EXPECT_TRUE(t.log_messages().empty());
+}
+
+TEST(Arguments, MissingAndNullAreNotGiven) {
+    const json args = {{"s", "text"}, {"n", nullptr}, {"b", true}};
+    EXPECT_EQ(*bridge::string_argument(args, "c", "s"), std::optional<std::string>("text"));
+    EXPECT_EQ(*bridge::string_argument(args, "c", "n"), std::nullopt);
+    EXPECT_EQ(*bridge::string_argument(args, "c", "missing"), std::nullopt);
+    EXPECT_EQ(*bridge::bool_argument(args, "c", "b"), std::optional<bool>(true));
+    EXPECT_FALSE(bridge::bool_argument(args, "c", "s"));
+    EXPECT_FALSE(bridge::string_argument(args, "c", "b"));
+}
+
+}  // namespace
+}  // namespace kestrune

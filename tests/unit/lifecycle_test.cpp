@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/browser_args.hpp"
+#include "app/lifecycle.hpp"
+#include "fake/test_app.hpp"
+
+namespace kestrune {
+namespace {
+
+using fake::TestApp;
+using platform::FacilityKind;
+
+// The position of the first call equal to `call`, or npos.
+std::size_t position_of(const std::vector<std::string>& calls, const std::string& call) {
+    const auto it = std::find(calls.begin(), calls.end(), call);
+    return it == calls.end() ? std::string::npos : static_cast<std::size_t>(it - calls.begin());
+}
+
+TEST(Setup, RunsItsStepsInOrder) {
+    TestApp t({"kestrune", "--autostart"});
+    t.add_config_windows();
+    app::setup_application(t.app);
+    const auto calls = t.platform.calls_snapshot();
+    const std::vector<std::string> order = {
+        "listen deep-link://new-url", "start_urls", "set_dark_theme", "minimize main", "enable_autostart",
+        "create_menu_item version", "create_menu_item check-updates", "create_menu_item open",
+        "create_menu_item quit", "create_menu_item timer", "create_menu_item timer-project",
+        "create_menu kestrune-tray-menu", "create_tray_icon kestrune-tray", "on_window_event popover",
+        "on_window_event main"};
+    EXPECT_EQ(t.platform.count("on_window_event main"), 1u);
+    std::size_t last = 0;
+    for (const auto& call : order) {
+        const auto at = position_of(calls, call);
+        ASSERT_NE(at, std::string::npos) << call;
+        EXPECT_GE(at, last) << call;
+        last = at;
+    }
+    const auto threads = t.spawned_names();
+    ASSERT_FALSE(threads.empty());
+    EXPECT_EQ(threads.back(), "popover-cmds");  // the command channel starts last
+    EXPECT_TRUE(t.platform.tray_icons.at("kestrune-tray").visible);
+    EXPECT_EQ(t.platform.tray_icons.at("kestrune-tray").title, "--:--");
+    EXPECT_EQ(t.platform.tray_icons.at("kestrune-tray").tooltip, "Kestrune");
+}
+
+TEST(Setup, WithoutAutostartTheMainWindowIsNotMinimized) {
+    TestApp t({"kestrune", "--Autostart", "--autostart=yes"});
+    t.add_config_windows();
+    app::setup_application(t.app);
+    EXPECT_EQ(t.platform.count("minimize main"), 0u);
+    EXPECT_FALSE(t.platform.windows.at("main").minimized);
+}
+
+TEST(Setup, TrayMenuHasTheSixItemsInDisplayOrder) {
+    TestApp t;
+    t.add_config_windows();
+    app::setup_application(t.app);
+    std::vector<std::string> shown;
+    for (const auto& entry : t.platform.menus.at("kestrune-tray-menu")) {
+        if (!entry.item_id) {
+            shown.push_back("—");
+            continue;
+        }
+        const auto& item = t.platform.menu_items.at(*entry.item_id);
+        shown.push_back(item.text + (item.enabled ? "" : " (disabled)"));
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Start timer…", "No timer running (disabled)", "—",
+                                               "Kestrune 0.4.32 (disabled)", "Check for updates…", "—",
+                                               "Open Kestrune", "—", "Quit Kestrune"}));
+}
+
+struct EarlyEndCase {
+    const char* failing_call;
+    const char* log_line;
+    friend void PrintTo(const EarlyEndCase& c, std::ostream* os) { *os << c.failing_call; }
+};
+
+class SetupEndsEarly : public testing::TestWithParam<EarlyEndCase> {};
+
+TEST_P(SetupEndsEarly, WhenTheTrayCannotBeBuilt) {
+    TestApp t;
+    t.add_config_windows();
+    t.platform.fail(GetParam().failing_call, "boom");
+    app::setup_application(t.app);
+    const auto messages = t.log_messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), GetParam().log_line);
+    EXPECT_EQ(t.platform.count("on_window_event popover"), 0u);
+    EXPECT_TRUE(t.spawned_names().empty());  // no poller, display loop or command channel
+    // Nothing intercepts the close button: the window closes normally, and with
+    // no tray to bring it back the program ends with it.
+    EXPECT_EQ(t.platform.send_window_event("main", {platform::WindowEventKind::CloseRequested, {}, {}}),
+              platform::WindowEventReply::Proceed);
+    EXPECT_FALSE(t.platform.windows.at("main").minimized);
+    EXPECT_FALSE(t.platform.exit_code);
+    t.platform.send_window_event("main", {platform::WindowEventKind::Destroyed, {}, {}});
+    EXPECT_EQ(t.platform.exit_code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SetupEndsEarly,
+    testing::Values(EarlyEndCase{"create_menu_item version", "setup: menu item 'version' failed (boom)"},
+                    EarlyEndCase{"create_menu_item check-updates", "setup: menu item 'check-updates' failed (boom)"},
+                    EarlyEndCase{"create_menu_item open", "setup: menu item 'open' failed (boom)"},
+                    EarlyEndCase{"create_menu_item quit", "setup: menu item 'quit' failed (boom)"},
+                    EarlyEndCase{"create_menu_item timer", "setup: menu item 'timer' failed (boom)"},
+                    EarlyEndCase{"create_menu_item timer-project", "setup: menu item 'timer-project' failed (boom)"},
+                    EarlyEndCase{"create_menu", "setup: tray menu failed (boom)"},
+                    EarlyEndCase{"create_tray_icon", "setup: tray icon failed (boom)"}));
+
+TEST(Setup, MissingWindowsAreSkippedSilently) {
+    TestApp t({"kestrune", "--autostart"});
+    app::setup_application(t.app);
+    EXPECT_EQ(t.platform.count("minimize main"), 0u);
+    EXPECT_EQ(t.platform.count("on_window_event main"), 0u);
+    EXPECT_TRUE(t.platform.has_tray_icon("kestrune-tray"));
+}
+
+TEST(Setup, StartUpLinkLookupErrorsAreDropped) {
+    TestApp t;
+    t.add_config_windows();
+    t.platform.fail("start_urls", "no links");
+    app::setup_application(t.app);
+    EXPECT_TRUE(t.platform.has_tray_icon("kestrune-tray"));
+    EXPECT_TRUE(t.log_messages().empty());
+}
+
+TEST(MainWindow, CloseButtonMinimizes) {
+    TestApp t;
+    t.add_config_windows();
+    app::setup_application(t.app);
+    EXPECT_EQ(t.platform.send_window_event("main", {platform::WindowEventKind::CloseRequested, {}, {}}),
+              platform::WindowEventReply::CancelClose);
+    EXPECT_TRUE(t.platform.windows.at("main").minimized);
+    EXPECT_EQ(t.platform.send_window_event("main", {platform::WindowEventKind::Moved, {5, 5}, {}}),
+              platform::WindowEventReply::Proceed);
+}
+
+TEST(Popover, CloseButtonHides) {
+    TestApp t;
+    t.add_config_windows();
+    t.platform.windows.at("popover").visible = true;
+    app::setup_application(t.app);
+    EXPECT_EQ(t.platform.send_window_event("popover", {platform::WindowEventKind::CloseRequested, {}, {}}),
+              platform::WindowEventReply::CancelClose);
+    EXPECT_FALSE(t.platform.windows.at("popover").visible);
+}
+
+TEST(Exit, WithoutACodeIsCancelledWithACodeProceeds) {
+    TestApp t;
+    using platform::RunEventKind;
+    using platform::RunEventReply;
+    EXPECT_EQ(app::on_run_event(t.app, {RunEventKind::ExitRequested, std::nullopt}), RunEventReply::PreventExit);
+    EXPECT_EQ(app::on_run_event(t.app, {RunEventKind::ExitRequested, 0}), RunEventReply::Proceed);
+    EXPECT_EQ(app::on_run_event(t.app, {RunEventKind::ExitRequested, 3}), RunEventReply::Proceed);
+    EXPECT_EQ(app::on_run_event(t.app, {RunEventKind::Ready, std::nullopt}), RunEventReply::Proceed);
+}
+
+TEST(Exit, FinalExitHidesTheTrayIconIfThereIsOne) {
+    TestApp t;
+    app::on_run_event(t.app, {platform::RunEventKind::Exit, std::nullopt});
+    EXPECT_EQ(t.platform.count("set_tray_visible kestrune-tray"), 0u);
+    t.add_config_windows();
+    app::setup_application(t.app);
+    app::on_run_event(t.app, {platform::RunEventKind::Exit, std::nullopt});
+    EXPECT_FALSE(t.platform.tray_icons.at("kestrune-tray").visible);
+}
+
+TEST(SecondInstance, HandsLinksOverLogsMaskedArgvAndActivates) {
+    TestApp t;
+    t.add_config_windows();
+    t.platform.windows.at("main").minimized = true;
+    const std::vector<std::string> argv = {"/usr/bin/kestrune", "kestrune://auth?code=deadbeef&state=x",
+                                           "say \"hi\"", "--autostart"};
+    app::on_second_instance(t.app, argv, "/home/u");
+    ASSERT_EQ(t.platform.cli_args_handled.size(), 1u);
+    EXPECT_EQ(t.platform.cli_args_handled[0], argv);
+    EXPECT_EQ(t.log_messages(), std::vector<std::string>{
+                                    R"(second instance argv: ["/usr/bin/kestrune", "kestrune://auth?code=…&state=x", "say \"hi\"", "--autostart"])"});
+    const auto calls = t.platform.calls_snapshot();
+    EXPECT_LT(position_of(calls, "handle_cli_args"), position_of(calls, "unminimize main"));
+    EXPECT_FALSE(t.platform.windows.at("main").minimized);
+    EXPECT_TRUE(t.platform.windows.at("main").focused);
+    EXPECT_EQ(t.platform.count("minimize main"), 0u);  // "--autostart" has no effect here
+}
+
+TEST(RunApplication, RegistersFacilitiesInOrderAndBuildsBothWindows) {
+    fake::FakePlatform platform;
+    fake::TempDir temp;
+    platform.config_directory = temp.path() / "config";
+    ::setenv(app::browser_arguments_variable, "--foo", 1);
+    EXPECT_EQ(app::run_application(platform, {"kestrune"}), 0);
+    EXPECT_STREQ(std::getenv(app::browser_arguments_variable), "--foo --disable-gpu");
+    ::unsetenv(app::browser_arguments_variable);
+
+    std::vector<FacilityKind> kinds;
+    for (const auto& f : platform.facilities) kinds.push_back(f.kind);
+    EXPECT_EQ(kinds, (std::vector<FacilityKind>{FacilityKind::SingleInstance, FacilityKind::ShellOpen,
+                                                FacilityKind::DeepLink, FacilityKind::Autostart,
+                                                FacilityKind::WindowPositioner, FacilityKind::Dialogs,
+                                                FacilityKind::Updater, FacilityKind::WindowState,
+                                                FacilityKind::GlobalShortcut}));
+    EXPECT_EQ(platform.facilities[3].launch_args, std::vector<std::string>{"--autostart"});
+    EXPECT_EQ(platform.facilities[7].skip_initial_restore, std::vector<std::string>{"popover"});
+    EXPECT_EQ(platform.facilities[6].updater_endpoint, "https://releases.kestrune.com/{{target}}/latest.json");
+
+    const auto calls = platform.calls_snapshot();
+    EXPECT_LT(position_of(calls, "set_hooks"), position_of(calls, "build"));
+    EXPECT_LT(position_of(calls, "build"), position_of(calls, "run"));
+    ASSERT_TRUE(platform.built_with);
+    EXPECT_TRUE(platform.windows.at("main").visible);
+    EXPECT_FALSE(platform.windows.at("popover").visible);
+    EXPECT_TRUE(platform.has_tray_icon("kestrune-tray"));  // the set-up ran when the loop was ready
+}
+
+TEST(RunApplication, BuildFailureStopsWithTheMessage) {
+    fake::FakePlatform platform;
+    platform.fail("build", "cannot open display");
+    testing::internal::CaptureStderr();
+    EXPECT_NE(app::run_application(platform, {"kestrune"}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error while building Kestrune: cannot open display\n");
+    EXPECT_EQ(platform.count("run"), 0u);
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "app/log.hpp"
+#include "fake/test_app.hpp"
+
+namespace kestrune {
+namespace {
+
+using fake::read_file;
+using fake::TestApp;
+using fake::write_file;
+
+TEST(Log, FirstLineCreatesTheDirectoryAndHasTheExactFormat) {
+    TestApp t;
+    t.clock.wall_ms = 1'765'000'000'999;
+    app::log_line(t.app, "setup: hello — ünïcode");
+    EXPECT_EQ(read_file(t.config_dir() / "desktop.log"), "[1765000000] setup: hello — ünïcode\n");
+}
+
+TEST(Log, ClockBefore1970WritesZero) {
+    TestApp t;
+    t.clock.wall_ms = -5'000;
+    app::log_line(t.app, "x");
+    EXPECT_EQ(read_file(t.config_dir() / "desktop.log"), "[0] x\n");
+}
+
+TEST(Log, LinesAppend) {
+    TestApp t;
+    app::log_line(t.app, "one");
+    app::log_line(t.app, "two");
+    EXPECT_EQ(t.log_messages(), (std::vector<std::string>{"one", "two"}));
+}
+
+struct RotationCase {
+    std::uintmax_t existing_size;
+    bool rotates;
+    friend void PrintTo(const RotationCase& c, std::ostream* os) { *os << c.existing_size << " bytes"; }
+};
+
+class LogRotation : public testing::TestWithParam<RotationCase> {};
+
+TEST_P(LogRotation, RotatesOnlyAboveTheThreshold) {
+    TestApp t;
+    const auto dir = t.config_dir();
+    write_file(dir / "desktop.log", std::string(GetParam().existing_size, 'a'));
+    write_file(dir / "desktop.log.1", "older");
+    app::log_line(t.app, "next");
+    if (GetParam().rotates) {
+        EXPECT_EQ(std::filesystem::file_size(dir / "desktop.log.1"), GetParam().existing_size);
+        EXPECT_EQ(t.log_messages(), std::vector<std::string>{"next"});
+    } else {
+        EXPECT_EQ(read_file(dir / "desktop.log.1"), "older");
+        EXPECT_EQ(std::filesystem::file_size(dir / "desktop.log"), GetParam().existing_size + std::string("[1700000000] next\n").size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundary, LogRotation,
+                         testing::Values(RotationCase{524288, false}, RotationCase{524289, true},
+                                         RotationCase{0, false}, RotationCase{600000, true}));
+
+TEST(Log, UnresolvableDirectoryDropsTheLineSilently) {
+    TestApp t;
+    t.platform.fail("config_dir", "no home");
+    app::log_line(t.app, "lost");
+    EXPECT_FALSE(std::filesystem::exists(t.config_dir()));
+}
+
+TEST(Log, ConcurrentWritersKeepLinesWhole) {
+    TestApp t;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&t, i] {
+            for (int n = 0; n < 200; ++n) app::log_line(t.app, "thread " + std::to_string(i) + " " + std::string(200, 'x'));
+        });
+    for (auto& thread : threads) thread.join();
+    const std::regex line(R"(\[\d+\] thread \d x{200})");
+    const auto messages = read_file(t.config_dir() / "desktop.log");
+    std::istringstream in(messages);
+    int count = 0;
+    for (std::string text; std::getline(in, text); ++count) ASSERT_TRUE(std::regex_match(text, line)) << text;
+    EXPECT_EQ(count, 800);
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "support/text.hpp"
+#include "support/url.hpp"
+
+namespace kestrune {
+namespace {
+
+TEST(ListNotation, QuotesAndEscapesEachArgument) {
+    EXPECT_EQ(support::list_notation({}), "[]");
+    EXPECT_EQ(support::list_notation({"/usr/bin/kestrune", "--autostart"}), R"(["/usr/bin/kestrune", "--autostart"])");
+    EXPECT_EQ(support::list_notation({"say \"hi\"", "C:\\dir", "tab\there", "line\nbreak", std::string("nul\0x", 5), "\x1b"}),
+              R"(["say \"hi\"", "C:\\dir", "tab\there", "line\nbreak", "nul\0x", "\u{1b}"])");
+}
+
+TEST(Utf8, ValidityAndCodePoints) {
+    EXPECT_TRUE(support::is_valid_utf8("plain ünïcode —"));
+    EXPECT_FALSE(support::is_valid_utf8("\xff"));
+    EXPECT_FALSE(support::is_valid_utf8("\xc3"));          // truncated
+    EXPECT_FALSE(support::is_valid_utf8("\xed\xa0\x80"));  // surrogate
+    EXPECT_FALSE(support::is_valid_utf8("\xc0\xaf"));      // overlong
+    EXPECT_EQ(support::first_code_points("aé€😀b", 4), "aé€😀");
+}
+
+TEST(Url, HostProcessingAndFormPairs) {
+    const auto url = support::parse_url("HTTP://LocalHost:3000/a/b?x=1#frag");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->scheme, "http");
+    EXPECT_EQ(url->host, "localhost");
+    EXPECT_EQ(url->path, "/a/b");
+    EXPECT_EQ(url->query, "x=1");
+    EXPECT_EQ(url->fragment, "frag");
+    EXPECT_FALSE(support::parse_url("not a url"));
+    EXPECT_FALSE(support::parse_url("about:blank")->host);
+    const auto pairs = support::form_pairs("code=a%20b+c&empty=&code=second&bad=%zz");
+    ASSERT_EQ(pairs.size(), 4u);
+    EXPECT_EQ(pairs[0], (std::pair<std::string, std::string>{"code", "a b c"}));
+    EXPECT_EQ(pairs[1].second, "");
+    EXPECT_EQ(pairs[3].second, "%zz");
+}
+
+}  // namespace
+}  // namespace kestrune

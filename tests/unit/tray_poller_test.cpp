@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <limits>
+#include <optional>
+
+#include "net/http_client.hpp"
+#include "tray/api.hpp"
+#include "tray/poller.hpp"
+#include "tray/session.hpp"
+#include "tray_test_support.hpp"
+
+namespace kestrune::tray {
+namespace {
+
+using namespace std::chrono_literals;
+using test::test_user_id;
+
+constexpr const char* running_body =
+    R"({"timer_started_at":"2024-05-01T09:30:00Z","hours":"0.5","project_name":"Acme"})";
+const RunningTimer running_timer{"Acme", 1714555800, 1800};
+
+class PollerTest : public test::TrayTest {
+protected:
+    PollerTest() {
+        config.development_api_base = server.base();
+        fake.add_window("main", "http://localhost:3000/");
+        auto made = net::make_http_client(api_client_options(config, poll_timeout));
+        if (!made) throw std::runtime_error(made.error());
+        client = std::move(*made);
+    }
+
+    void sign_in(const std::string& token = "tok-1", const std::string& company = "c1") {
+        on_set_session(app, "main", token, test_user_id, company);
+    }
+    bool tick() { return poll_tick(app, poller, *client); }
+    // Lets the 20 seconds pass, then ticks.
+    bool tick_when_due() {
+        clock.advance(poll_interval);
+        return tick();
+    }
+    TrayState tray() { return state.tray_state.get(); }
+
+    test::ApiServer server;
+    std::unique_ptr<net::HttpClient> client;
+    PollerState poller{.failures = 0, .due = clock.monotonic()};
+};
+
+TEST_F(PollerTest, SignedOutPollsNothingButTheScheduleMovesOn) {
+    EXPECT_FALSE(tick());
+    EXPECT_TRUE(server.seen().empty());
+    EXPECT_EQ(poller.due, clock.monotonic() + poll_interval);
+}
+
+TEST_F(PollerTest, PollsAtOnceAfterANewSessionThenEveryTwentySeconds) {
+    server.answer_running(200, running_body);
+    sign_in();
+    clock.advance(1s);
+    ASSERT_TRUE(tick());  // poll_now from the session push
+    EXPECT_FALSE(state.poll_now.load());
+    EXPECT_EQ(tray().running, running_timer);
+
+    const auto seen = server.seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].path, "/api/v1/time-entries/timer/running");
+    EXPECT_EQ(seen[0].user_id_param, test_user_id);
+    EXPECT_EQ(seen[0].authorization, "Bearer tok-1");
+
+    for (int second = 1; second < 20; ++second) {
+        clock.advance(1s);
+        EXPECT_FALSE(tick()) << second;
+    }
+    clock.advance(1s);
+    EXPECT_TRUE(tick());
+    EXPECT_EQ(server.seen().size(), 2u);
+
+    // poll_now brings the next poll forward to the next tick.
+    clock.advance(1s);
+    state.poll_now.store(true);
+    EXPECT_TRUE(tick());
+    EXPECT_EQ(server.seen().size(), 3u);
+}
+
+TEST_F(PollerTest, SuccessWithoutATimerOrWithABrokenBodyMeansNoTimer) {
+    sign_in();
+    for (const char* body : {"null", "{}", R"({"timer_started_at":null})", "not json at all", ""}) {
+        state.tray_state.with([](TrayState& s) { s.running = running_timer; });
+        server.answer_running(200, body);
+        ASSERT_TRUE(tick_when_due()) << body;
+        EXPECT_FALSE(tray().running) << body;
+        EXPECT_TRUE(tray().session) << body;
+    }
+    EXPECT_EQ(log_messages().size(), 1u);  // only the session line
+}
+
+TEST_F(PollerTest, Unauthorized401DropsTheSessionOnce) {
+    server.answer_running(200, running_body);
+    sign_in();
+    ASSERT_TRUE(tick());
+    const auto generation = tray().generation;
+
+    server.answer_running(401, R"({"error":"unauthorized"})");
+    ASSERT_TRUE(tick_when_due());
+    EXPECT_FALSE(tray().session);
+    EXPECT_FALSE(tray().running);
+    EXPECT_EQ(tray().generation, generation + 1);
+    EXPECT_EQ(log_count("tray: session rejected (401), dropped"), 1u);
+
+    // Signed out now: no more requests, no more lines.
+    EXPECT_FALSE(tick_when_due());
+    EXPECT_EQ(server.seen().size(), 2u);
+    EXPECT_EQ(log_count("tray: session rejected (401), dropped"), 1u);
+}
+
+TEST_F(PollerTest, FailureCounterLogsOnceAndClearsRunningFromTheThirdFailure) {
+    server.answer_running(200, running_body);
+    sign_in();
+    ASSERT_TRUE(tick());
+    ASSERT_TRUE(tray().running);
+
+    server.answer_running(503, "{}");
+    ASSERT_TRUE(tick_when_due());
+    ASSERT_TRUE(tick_when_due());
+    EXPECT_EQ(poller.failures, 2u);
+    EXPECT_TRUE(tray().running) << "two failures keep the last known timer";
+    EXPECT_EQ(log_count_starting("tray: poll failing ("), 0u);
+
+    ASSERT_TRUE(tick_when_due());
+    EXPECT_FALSE(tray().running);
+    EXPECT_EQ(log_count("tray: poll failing (503 Service Unavailable)"), 1u);
+
+    ASSERT_TRUE(tick_when_due());
+    EXPECT_EQ(poller.failures, 4u);
+    EXPECT_EQ(log_count_starting("tray: poll failing ("), 1u);
+
+    server.answer_running(200, running_body);
+    ASSERT_TRUE(tick_when_due());
+    EXPECT_EQ(poller.failures, 0u);
+    EXPECT_EQ(log_count("tray: poll recovered after 4"), 1u);
+    EXPECT_EQ(tray().running, running_timer);
+
+    // A 401 also resets the counter.
+    server.answer_running(500, "{}");
+    ASSERT_TRUE(tick_when_due());
+    server.answer_running(401, "{}");
+    ASSERT_TRUE(tick_when_due());
+    EXPECT_EQ(poller.failures, 0u);
+}
+
+TEST_F(PollerTest, StatusesOutsideTwoHundredsAreFailures) {
+    sign_in();
+    for (const int status : {302, 403, 404, 429}) {
+        state.tray_state.with([](TrayState& s) { s.running = running_timer; });
+        poller.failures = 2;
+        server.answer_running(status, "{}");
+        ASSERT_TRUE(tick_when_due()) << status;
+        EXPECT_FALSE(tray().running) << status;
+    }
+    EXPECT_EQ(log_count("tray: poll failing (302 Found)"), 1u);
+    EXPECT_EQ(log_count("tray: poll failing (403 Forbidden)"), 1u);
+    EXPECT_EQ(log_count("tray: poll failing (404 Not Found)"), 1u);
+    EXPECT_EQ(log_count("tray: poll failing (429 Too Many Requests)"), 1u);
+}
+
+TEST_F(PollerTest, TransportFailuresCountTooAndTheCounterSaturates) {
+    std::string dead_base;
+    {
+        test::ApiServer gone;
+        dead_base = gone.base();
+    }
+    config.development_api_base = dead_base;
+    sign_in();
+    state.tray_state.with([](TrayState& s) { s.running = running_timer; });
+
+    ASSERT_TRUE(tick());
+    ASSERT_TRUE(tick_when_due());
+    EXPECT_TRUE(tray().running);
+    ASSERT_TRUE(tick_when_due());
+    EXPECT_FALSE(tray().running);
+    const auto lines = log_messages();
+    ASSERT_EQ(log_count_starting("tray: poll failing ("), 1u);
+    const std::string& failing = lines.back();
+    EXPECT_TRUE(failing.ends_with(")")) << failing;
+    EXPECT_GT(failing.size(), std::string("tray: poll failing ()").size()) << "the client's error text is named";
+
+    poller.failures = std::numeric_limits<std::uint32_t>::max();
+    ASSERT_TRUE(tick_when_due());
+    EXPECT_EQ(poller.failures, std::numeric_limits<std::uint32_t>::max());
+    EXPECT_EQ(log_count_starting("tray: poll failing ("), 1u);
+}
+
+TEST_F(PollerTest, StaleAnswerIsDroppedWhenTheSessionChangedMeanwhile) {
+    sign_in("tok-1", "company-a");
+    server.answer_running(200, running_body);
+    server.hold();
+    auto poll = std::async(std::launch::async, [&] { return tick(); });
+    ASSERT_TRUE(server.wait_for_requests(1));
+
+    sign_in("tok-1", "company-b");  // a new session while the answer is under way
+    const auto generation = tray().generation;
+    server.release();
+    ASSERT_TRUE(poll.get());
+    EXPECT_FALSE(tray().running) << "an answer for the old session is not written";
+    EXPECT_EQ(tray().generation, generation);
+
+    // The new session polls at once and takes the answer.
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(tray().running, running_timer);
+}
+
+TEST_F(PollerTest, StaleUnauthorizedDoesNotDropANewerSession) {
+    sign_in("tok-old");
+    server.answer_running(401, "{}");
+    server.hold();
+    auto poll = std::async(std::launch::async, [&] { return tick(); });
+    ASSERT_TRUE(server.wait_for_requests(1));
+
+    sign_in("tok-new");
+    server.release();
+    ASSERT_TRUE(poll.get());
+    ASSERT_TRUE(tray().session);
+    EXPECT_EQ(tray().session->token, "tok-new");
+    EXPECT_EQ(log_count("tray: session rejected (401), dropped"), 0u);
+    EXPECT_EQ(poller.failures, 0u);
+}
+
+TEST_F(PollerTest, StaleFailuresDoNotClearTheNewSessionsTimer) {
+    sign_in("tok-old");
+    poller.failures = 2;
+    server.answer_running(503, "{}");
+    server.hold();
+    auto poll = std::async(std::launch::async, [&] { return tick(); });
+    ASSERT_TRUE(server.wait_for_requests(1));
+
+    sign_in("tok-new");
+    state.tray_state.with([](TrayState& s) { s.running = running_timer; });
+    server.release();
+    ASSERT_TRUE(poll.get());
+    EXPECT_EQ(poller.failures, 3u);
+    EXPECT_EQ(tray().running, running_timer);
+}
+
+}  // namespace
+}  // namespace kestrune::tray
