@@ -18,8 +18,6 @@ from harness.tray import TrayItem
 IDLE_TEXTS = ["Start timer…", "No timer running"]
 SESSION_ACCEPTED = "tray: session accepted for user "
 
-NOT_LANDED = "the tray icon (StatusNotifierItem, dbusmenu) and the poller have not landed yet"
-
 
 class TrayTestCase(KestruneTestCase):
     def start_with_tray(self):
@@ -40,7 +38,6 @@ class TrayTestCase(KestruneTestCase):
                                   timeout=15)
 
 
-@unittest.skip(NOT_LANDED)
 class StatusNotifierItem(TrayTestCase):
     def test_menu_and_texts_at_start(self):
         item = self.start_with_tray()
@@ -102,7 +99,6 @@ class StatusNotifierItem(TrayTestCase):
         wait_until(lambda: item.name in self.tray_host.unregistered(), 10, "the tray item to leave the bus")
 
 
-@unittest.skip(NOT_LANDED + " (XEmbed fallback)")
 class XEmbedFallback(TrayTestCase):
     TRAY_HOST = False  # no StatusNotifierWatcher: the icon must go to the XEmbed tray
 
@@ -114,22 +110,32 @@ class XEmbedFallback(TrayTestCase):
                                  env=self.env, stdout_path=os.path.join(self.out_dir, "trayer.out"),
                                  stderr_path=os.path.join(self.out_dir, "trayer.err"))
         self.addCleanup(processes.kill_tree, trayer)
-        self.wait_for_window("panel")
+        panel = self.wait_for_window("panel")
         self.start_program()
 
         def icon_window():
-            # The embedded icon is a child of trayer's window, with a size of its own.
-            tree = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True,
+            # trayer's "panel" window holds a socket per icon; ours is the client
+            # window of class "kestrune" inside it.
+            tree = subprocess.run(["xwininfo", "-tree", "-id", str(panel)], env=self.env, capture_output=True,
                                   text=True).stdout
             for line in tree.splitlines():
-                match = re.match(r"\s*(0x[0-9a-f]+) .*: \(.*\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(\d+)\+(\d+)", line)
-                if match and "kestrune" in line.lower():
+                match = re.match(r'\s*(0x[0-9a-f]+) .*\("kestrune" "[^"]*"\)\s+(\d+)x(\d+)', line)
+                if match and int(match.group(2)) > 1 and int(match.group(3)) > 1:
                     return int(match.group(1), 16)
             return None
 
         icon = wait_until(icon_window, 20, "the tray icon inside trayer")
         x, y, width, height = x11.geometry(self.env, icon)
-        self.screenshot("xembed-tray")
+
+        def icon_drawn():
+            # The screenshot's icon area is not one flat colour.
+            shot = self.screenshot("xembed-tray")
+            spread = subprocess.run(["convert", shot, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                                     "-colorspace", "gray", "-format", "%[fx:standard_deviation]", "info:"],
+                                    capture_output=True, text=True, check=True).stdout
+            return float(spread) > 0.05
+
+        wait_until(icon_drawn, 15, "the tray icon to be drawn in the screenshot", interval=0.5)
         subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1"],
                        env=self.env, check=True)
         self.wait_shown(self.wait_for_window(TIMER_TITLE))
