@@ -14,9 +14,11 @@ from harness import processes, x11
 from harness.case import TIMER_TITLE
 from harness.devservice import MAIN_PAGE_PATH
 from harness.tray import TrayItem
+from harness.waiting import holds_for
 
 IDLE_TEXTS = ["Start timer…", "No timer running"]
 SESSION_ACCEPTED = "tray: session accepted for user "
+SESSION_CLEARED = "tray: session cleared (signed out or no token)"
 
 
 class TrayTestCase(KestruneTestCase):
@@ -26,6 +28,16 @@ class TrayTestCase(KestruneTestCase):
         name, path = self.tray_host.wait_for_item()
         self.assertRegex(name, r"^org\.kde\.StatusNotifierItem-\d+-\d+$")
         return TrayItem(self.bus.address, name, path)
+
+    def sign_in_on_the_login_page(self, email):
+        """Signs in through the dev service's sign-in page in the main window, as a user would."""
+        self.dev.wait_for_page_event("the start page loaded", timeout=45, kind="loaded", page=MAIN_PAGE_PATH)
+        self.dev.act(MAIN_PAGE_PATH, {"type": "navigate", "url": "http://localhost:3000/login"}, host="localhost")
+        self.dev.wait_for_page_event("the sign-in page loaded", kind="loaded", page="/login")
+        for target, value in (("email", email), ("password", "dev")):
+            self.assertTrue(self.dev.act("/login", {"type": "fill", "target": target, "value": value})["ok"])
+        self.dev.act("/login", {"type": "click", "target": "sign-in"})
+        return self.dev.wait_for_page_event("signed in", kind="signed-in", page="/login")["userId"]
 
     def push_session(self, session):
         """Puts the session into the start page's storage, as the sign-in page
@@ -52,9 +64,12 @@ class StatusNotifierItem(TrayTestCase):
 
     def test_running_timer_is_mirrored_and_stopped_from_the_menu(self):
         item = self.start_with_tray()
-        session = self.dev.sign_in()
+        # The user's timer already runs (started elsewhere); then they sign in on the page.
+        session = self.dev.sign_in("ada@kestrune.test")
         self.dev.start_timer(session, "Acme & Co")
-        self.push_session(session)
+        self.assertEqual(self.sign_in_on_the_login_page("ada@kestrune.test"), session["userId"])
+        self.program.wait_for_log("session accepted", lambda m: m == SESSION_ACCEPTED + session["userId"],
+                                  timeout=15)
 
         wait_until(lambda: item.title() == "▶ 0:00", 10, "the tray title ▶ 0:00")
         wait_until(lambda: "Kestrune — Acme & Co · 0:00" in item.tooltip_texts(), 5, "the tooltip naming the project")
@@ -76,6 +91,26 @@ class StatusNotifierItem(TrayTestCase):
         self.assertIsNone(self.dev.running_timer(session)["timer_started_at"])
         # The timer window's page was told to refresh.
         self.dev.wait_for_page_event("the timer page's refresh", kind="refresh", page="/popover")
+
+    def test_session_push_reaches_the_shell_once_per_change(self):
+        self.start_with_tray()
+        session = self.dev.sign_in()
+        self.push_session(session)
+        accepted = lambda m: m.startswith(SESSION_ACCEPTED)  # noqa: E731
+        # A reload pushes the same values again: nothing changes.
+        seen = self.dev.last_page_event_seq()
+        self.dev.act(MAIN_PAGE_PATH, {"type": "reload"}, host="localhost")
+        self.dev.wait_for_page_event("the reloaded start page", since=seen, kind="loaded", page=MAIN_PAGE_PATH)
+        holds_for(lambda: self.program.count_log(accepted) == 1, 6, "one accepted session")
+        # Another company id is another session.
+        self.dev.act(MAIN_PAGE_PATH, {"type": "storage-set", "items": {"kestrune_company_id": "other"}},
+                     host="localhost")
+        self.program.wait_for_log("the second session", accepted, count=2, timeout=10)
+        # Signing out (the three items gone) clears it within 5 seconds.
+        cleared = self.program.count_log(lambda m: m == SESSION_CLEARED)
+        self.dev.act(MAIN_PAGE_PATH, {"type": "storage-clear"}, host="localhost")
+        self.program.wait_for_log("the cleared session", lambda m: m == SESSION_CLEARED, count=cleared + 1,
+                                  timeout=10)
 
     def test_activate_toggles_the_timer_window(self):
         item = self.start_with_tray()
