@@ -129,10 +129,11 @@ class InjectedScripts(BridgeTestCase):
 
     def test_capabilities_only_on_trusted_pages(self):
         self.start_with_page()
-        main = self.page_state(MAIN_PAGE_PATH, host="localhost", until=lambda s: s["capsSet"],
-                               what="the capabilities")
+        # The global may be set before the page's own scripts listen for the
+        # event; the next load notification dispatches it again.
+        main = self.page_state(MAIN_PAGE_PATH, host="localhost", until=lambda s: s["capsSet"] and s["shellEvents"],
+                               what="the capabilities and the kestrune:shell event")
         self.assertEqual(main["caps"], {"resize": True, "print": True})
-        self.assertGreaterEqual(main["shellEvents"], 1)
         timer = self.page_state(TIMER_PAGE_PATH, until=lambda s: s["capsSet"], what="the capabilities")
         self.assertEqual(timer["caps"], {"resize": True, "print": True})
 
