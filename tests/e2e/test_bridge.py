@@ -25,8 +25,7 @@ GUARDED_COMMANDS = [
     ("desktop_install_update", "updater: install", "Updates can only be started from Kestrune itself."),
 ]
 
-NEEDS_TRAY = "the timer window's command channel runs only once the tray is built (tray issue)"
-NOT_LANDED = "not landed yet (bridge issue): {}"
+NOT_LANDED = "not landed yet: {}"
 
 
 class BridgeTestCase(KestruneTestCase):
@@ -59,22 +58,23 @@ class BridgeTestCase(KestruneTestCase):
 
 
 class DesktopCommands(BridgeTestCase):
-    @unittest.skip(NOT_LANDED.format("desktop command dispatch and the popover/update handlers"))
-    def test_trusted_start_page_gets_the_answers(self):
+    @unittest.skip(NOT_LANDED.format("the timer window's preferences (timer window issue)"))
+    def test_timer_settings_answer_with_the_defaults(self):
         self.start_with_page()
-        cases = [
-            ("desktop_popover_prefs", {},
-             {"alwaysOnTop": False, "alwaysOnTopApplies": True, "shortcut": None, "shortcutError": None}),
-            ("desktop_update_status", {}, {"current": VERSION, "available": None}),
-        ]
-        for command, args, expected in cases:
-            with self.subTest(command=command):
-                result = self.dev.invoke(MAIN_PAGE_PATH, command, args)
-                self.assertTrue(result["ok"], result)
-                self.assertEqual(result["value"], expected)
+        result = self.dev.invoke(MAIN_PAGE_PATH, "desktop_popover_prefs")
+        self.assertTrue(result["ok"], result)
+        self.assertEqual(result["value"],
+                         {"alwaysOnTop": False, "alwaysOnTopApplies": True, "shortcut": None, "shortcutError": None})
         self.assertEqual(self.program.count_log(REFUSED), 0)
 
-    @unittest.skip(NOT_LANDED.format("desktop_show_popover"))
+    @unittest.skip(NOT_LANDED.format("the page update commands (updates issue)"))
+    def test_update_status_answers_with_the_running_version(self):
+        self.start_with_page()
+        result = self.dev.invoke(MAIN_PAGE_PATH, "desktop_update_status")
+        self.assertTrue(result["ok"], result)
+        self.assertEqual(result["value"], {"current": VERSION, "available": None})
+        self.assertEqual(self.program.count_log(REFUSED), 0)
+
     def test_show_popover_shows_the_timer_window(self):
         self.start_with_page()
         self.assertEqual(self.shown_windows(TIMER_TITLE), [])
@@ -82,7 +82,6 @@ class DesktopCommands(BridgeTestCase):
         self.assertEqual((result["ok"], result.get("value")), (True, None), result)
         self.wait_shown(self.wait_for_window(TIMER_TITLE))
 
-    @unittest.skip(NOT_LANDED.format("desktop command dispatch with the trusted-page guard"))
     def test_untrusted_copy_gets_the_refusals_and_one_log_line_each(self):
         self.start_with_page()
         self.go_untrusted()
@@ -96,7 +95,6 @@ class DesktopCommands(BridgeTestCase):
         # Nothing happened: the timer window stays hidden.
         self.assertEqual(self.shown_windows(TIMER_TITLE), [])
 
-    @unittest.skip(NOT_LANDED.format("desktop_set_session"))
     def test_session_push_from_an_untrusted_page_resolves_to_null(self):
         self.start_with_page()
         self.go_untrusted()
@@ -129,7 +127,6 @@ class InjectedScripts(BridgeTestCase):
         self.go_untrusted()
         self.assertEqual(self.page_state(MAIN_PAGE_PATH, host=UNTRUSTED_HOST)["version"], VERSION)
 
-    @unittest.skip(NOT_LANDED.format("the capability global"))
     def test_capabilities_only_on_trusted_pages(self):
         self.start_with_page()
         main = self.page_state(MAIN_PAGE_PATH, host="localhost", until=lambda s: s["capsSet"],
@@ -145,7 +142,6 @@ class InjectedScripts(BridgeTestCase):
                   "no capabilities on the untrusted page")
         self.assertFalse(self.page_state(MAIN_PAGE_PATH, host=UNTRUSTED_HOST)["sessionPush"])
 
-    @unittest.skip(NOT_LANDED.format("the session-push script"))
     def test_trusted_pages_get_the_session_push_script(self):
         self.start_with_page()
         state = self.page_state(MAIN_PAGE_PATH, host="localhost", until=lambda s: s["sessionPush"],
@@ -154,7 +150,6 @@ class InjectedScripts(BridgeTestCase):
 
 
 class Zoom(BridgeTestCase):
-    @unittest.skip(NOT_LANDED.format("zoom persistence"))
     def test_keyboard_zoom_writes_zoom_json_and_zooms_the_page(self):
         main = self.start_with_page()
         self.wait_shown(main)
@@ -181,7 +176,6 @@ class Zoom(BridgeTestCase):
                                  until=lambda s: s["innerWidth"] < width_at_100, what="the page to zoom in")
         self.assertAlmostEqual(zoomed["innerWidth"], width_at_100 / 1.1, delta=3)
 
-    @unittest.skip(NOT_LANDED.format("zoom persistence"))
     def test_saved_zoom_is_applied_at_start(self):
         os.makedirs(self.program.config_dir, exist_ok=True)
         with open(self.program.config_file("zoom.json"), "w", encoding="utf-8") as f:
@@ -205,7 +199,6 @@ class Activation(BridgeTestCase):
         wait_until(lambda: x11.active_window(self.env) == main, 10, "the main window to have the focus")
 
 
-@unittest.skip(NEEDS_TRAY)
 class CommandChannel(BridgeTestCase):
     def test_open_settings_brings_the_main_window_to_settings_and_hides_the_timer_window(self):
         main = self.start_with_page()

@@ -14,10 +14,6 @@ from harness.program import LOG_LINE
 from harness.waiting import holds_for
 
 SECOND_INSTANCE = "second instance argv: "
-# Set-up attaches the main window's close handler after building the tray and
-# ends early when the tray cannot be built; until the tray backend exists the
-# close button therefore closes the window.
-NEEDS_TRAY = "the close handler is attached only once the tray is built (tray backend not landed yet)"
 
 
 def desktop_entries(directory):
@@ -98,7 +94,6 @@ class SingleInstance(KestruneTestCase):
 
 
 class CloseAndMinimize(KestruneTestCase):
-    @unittest.skip(NEEDS_TRAY)
     def test_close_button_minimizes_the_main_window(self):
         main = self.start_program()
         self.wait_shown(main)
