@@ -52,6 +52,15 @@ std::optional<nlohmann::json> kept_body(const httplib::Request& req) {
     return parsed.is_discarded() ? nlohmann::json("<not JSON>") : std::move(parsed);
 }
 
+void complete_record(Services& services, const httplib::Request& req, const httplib::Response& res) {
+    if (!res.has_header(seq_header)) return;
+    const std::string text = res.get_header_value(seq_header);
+    std::uint64_t seq = 0;
+    std::from_chars(text.data(), text.data() + text.size(), seq);
+    // Before writing, a handler that set no status answers 200.
+    record_answer(services.requests, seq, res.status == -1 ? 200 : res.status, kept_body(req));
+}
+
 }  // namespace
 
 void log_requests(httplib::Server& server, Services& services, const std::string& listener) {
@@ -62,14 +71,16 @@ void log_requests(httplib::Server& server, Services& services, const std::string
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
+    // The answer is recorded before it is written, so that a client that has
+    // its answer finds it complete in the log; the logger, which runs after
+    // writing, covers answers that skip this step.
+    server.set_post_routing_handler([&services](const httplib::Request& req, httplib::Response& res) {
+        complete_record(services, req, res);
+    });
     server.set_logger([&services, listener](const httplib::Request& req, const httplib::Response& res) {
-        if (res.has_header(seq_header)) {
-            const std::string text = res.get_header_value(seq_header);
-            std::uint64_t seq = 0;
-            std::from_chars(text.data(), text.data() + text.size(), seq);
-            record_answer(services.requests, seq, res.status, kept_body(req));
-        }
-        if (is_page_driver_path(req.path)) return;
+        complete_record(services, req, res);
+        // The pages' and the tests' polling would drown everything else.
+        if (is_page_driver_path(req.path) || (is_test_path(req.path) && req.method == "GET")) return;
         const std::string query = masked_query(query_of(req));
         const std::string auth = req.has_header("Authorization") ? " (with Authorization)" : "";
         std::fprintf(stderr, "devservice: %s %s %s%s%s -> %d%s\n", listener.c_str(), req.method.c_str(),

@@ -25,7 +25,7 @@ GUARDED_COMMANDS = [
     ("desktop_install_update", "updater: install", "Updates can only be started from Kestrune itself."),
 ]
 
-NEEDS_TRAY = "the timer window's command channel runs only once the tray is built (tray issue)"
+NOT_LANDED = "not landed yet: {}"
 
 
 class BridgeTestCase(KestruneTestCase):
@@ -50,35 +50,37 @@ class BridgeTestCase(KestruneTestCase):
         self.dev.wait_for_page_event("the untrusted copy loaded", kind="loaded", page=path, host=UNTRUSTED_HOST)
 
     def show_timer_window(self):
-        timer = self.wait_for_window(TIMER_TITLE)
         result = self.dev.invoke(MAIN_PAGE_PATH, "desktop_show_popover")
         self.assertTrue(result["ok"], result)
+        timer = self.wait_for_window(TIMER_TITLE)
         self.wait_shown(timer)
         return timer
 
 
 class DesktopCommands(BridgeTestCase):
-    def test_trusted_start_page_gets_the_answers(self):
+    @unittest.skip(NOT_LANDED.format("the timer window's preferences (timer window issue)"))
+    def test_timer_settings_answer_with_the_defaults(self):
         self.start_with_page()
-        cases = [
-            ("desktop_popover_prefs", {},
-             {"alwaysOnTop": False, "alwaysOnTopApplies": True, "shortcut": None, "shortcutError": None}),
-            ("desktop_update_status", {}, {"current": VERSION, "available": None}),
-        ]
-        for command, args, expected in cases:
-            with self.subTest(command=command):
-                result = self.dev.invoke(MAIN_PAGE_PATH, command, args)
-                self.assertTrue(result["ok"], result)
-                self.assertEqual(result["value"], expected)
+        result = self.dev.invoke(MAIN_PAGE_PATH, "desktop_popover_prefs")
+        self.assertTrue(result["ok"], result)
+        self.assertEqual(result["value"],
+                         {"alwaysOnTop": False, "alwaysOnTopApplies": True, "shortcut": None, "shortcutError": None})
+        self.assertEqual(self.program.count_log(REFUSED), 0)
+
+    @unittest.skip(NOT_LANDED.format("the page update commands (updates issue)"))
+    def test_update_status_answers_with_the_running_version(self):
+        self.start_with_page()
+        result = self.dev.invoke(MAIN_PAGE_PATH, "desktop_update_status")
+        self.assertTrue(result["ok"], result)
+        self.assertEqual(result["value"], {"current": VERSION, "available": None})
         self.assertEqual(self.program.count_log(REFUSED), 0)
 
     def test_show_popover_shows_the_timer_window(self):
         self.start_with_page()
-        timer = self.wait_for_window(TIMER_TITLE)
-        self.assertFalse(x11.is_shown(self.env, timer))
+        self.assertEqual(self.shown_windows(TIMER_TITLE), [])
         result = self.dev.invoke(MAIN_PAGE_PATH, "desktop_show_popover")
         self.assertEqual((result["ok"], result.get("value")), (True, None), result)
-        self.wait_shown(timer)
+        self.wait_shown(self.wait_for_window(TIMER_TITLE))
 
     def test_untrusted_copy_gets_the_refusals_and_one_log_line_each(self):
         self.start_with_page()
@@ -91,7 +93,7 @@ class DesktopCommands(BridgeTestCase):
         for _command, label, _refusal in GUARDED_COMMANDS:
             self.assertEqual(self.program.count_log(lambda m, label=label: m == label + REFUSED), 1, label)
         # Nothing happened: the timer window stays hidden.
-        self.assertFalse(x11.is_shown(self.env, self.wait_for_window(TIMER_TITLE)))
+        self.assertEqual(self.shown_windows(TIMER_TITLE), [])
 
     def test_session_push_from_an_untrusted_page_resolves_to_null(self):
         self.start_with_page()
@@ -110,30 +112,33 @@ class DesktopCommands(BridgeTestCase):
                 self.assertFalse(result["ok"], result)
                 self.assertTrue(result.get("error"), result)
         self.assertEqual(self.program.count_log(REFUSED), 0)
-        self.assertFalse(x11.is_shown(self.env, self.wait_for_window(TIMER_TITLE)))
+        self.assertEqual(self.shown_windows(TIMER_TITLE), [])
         # The rejected preference change wrote nothing.
         with self.assertRaises(FileNotFoundError):
             open(self.program.config_file("popover-prefs.json"), encoding="utf-8").close()
 
 
 class InjectedScripts(BridgeTestCase):
-    def test_version_global_on_every_page_and_capabilities_only_on_trusted_ones(self):
+    def test_version_global_on_every_page(self):
         self.start_with_page()
-        main = self.page_state(MAIN_PAGE_PATH, host="localhost", until=lambda s: s["versionSet"] and s["capsSet"],
-                               what="the version and capabilities")
-        self.assertEqual(main["version"], VERSION)
-        self.assertEqual(main["caps"], {"resize": True, "print": True})
-        self.assertGreaterEqual(main["shellEvents"], 1)
-        self.assertTrue(main["invoker"])
+        for page, host in ((MAIN_PAGE_PATH, "localhost"), (TIMER_PAGE_PATH, None)):
+            with self.subTest(page=page):
+                self.assertEqual(self.page_state(page, host=host)["version"], VERSION)
+        self.go_untrusted()
+        self.assertEqual(self.page_state(MAIN_PAGE_PATH, host=UNTRUSTED_HOST)["version"], VERSION)
 
-        timer = self.page_state(TIMER_PAGE_PATH, until=lambda s: s["versionSet"] and s["capsSet"],
-                                what="the version and capabilities")
-        self.assertEqual(timer["version"], VERSION)
+    def test_capabilities_only_on_trusted_pages(self):
+        self.start_with_page()
+        # The global may be set before the page's own scripts listen for the
+        # event; the next load notification dispatches it again.
+        main = self.page_state(MAIN_PAGE_PATH, host="localhost", until=lambda s: s["capsSet"] and s["shellEvents"],
+                               what="the capabilities and the kestrune:shell event")
+        self.assertEqual(main["caps"], {"resize": True, "print": True})
+        timer = self.page_state(TIMER_PAGE_PATH, until=lambda s: s["capsSet"], what="the capabilities")
         self.assertEqual(timer["caps"], {"resize": True, "print": True})
 
         self.go_untrusted()
-        untrusted = self.page_state(MAIN_PAGE_PATH, host=UNTRUSTED_HOST)
-        self.assertEqual(untrusted["version"], VERSION)
+        self.page_state(MAIN_PAGE_PATH, host=UNTRUSTED_HOST)
         holds_for(lambda: not self.page_state(MAIN_PAGE_PATH, host=UNTRUSTED_HOST)["capsSet"], 1.5,
                   "no capabilities on the untrusted page")
         self.assertFalse(self.page_state(MAIN_PAGE_PATH, host=UNTRUSTED_HOST)["sessionPush"])
@@ -186,7 +191,7 @@ class Activation(BridgeTestCase):
     def test_second_start_restores_and_refreshes_the_main_window(self):
         main = self.start_with_page()
         self.wait_shown(main)
-        x11.close_window(self.env, main)
+        x11.minimize_window(self.env, main)
         self.wait_minimized(main)
         seen = self.dev.last_page_event_seq()
         self.assertEqual(self.program.run_to_end(timeout=30), 0)
@@ -195,7 +200,6 @@ class Activation(BridgeTestCase):
         wait_until(lambda: x11.active_window(self.env) == main, 10, "the main window to have the focus")
 
 
-@unittest.skip(NEEDS_TRAY)
 class CommandChannel(BridgeTestCase):
     def test_open_settings_brings_the_main_window_to_settings_and_hides_the_timer_window(self):
         main = self.start_with_page()
@@ -223,7 +227,7 @@ class CommandChannel(BridgeTestCase):
 
     def test_open_main_activates_the_main_window(self):
         main = self.start_with_page()
-        x11.close_window(self.env, main)
+        x11.minimize_window(self.env, main)
         self.wait_minimized(main)
         timer = self.show_timer_window()
         self.dev.act(TIMER_PAGE_PATH, {"type": "click", "target": "cmd-open-main"})

@@ -42,13 +42,15 @@ class Windows(KestruneTestCase):
         # ...and it rendered (the start page fetches /ready once drawn).
         wait_until(lambda: self.dev.ready_times(), 30, "the start page to report that it rendered")
 
-        timer = self.wait_for_window(TIMER_TITLE)
-        self.assertNotEqual(x11.map_state(self.env, timer), "IsViewable")
-        self.assertNotEqual(x11.wm_state(self.env, timer), "Normal")
+        # The timer window exists (its page has loaded) but is not shown. Whether
+        # the hidden window already has an X window is the backend's business; if
+        # it has one, that one is not mapped.
         self.dev.wait_for_request("GET /popover for the timer window", method="GET", path="/popover",
                                   listener="pages")
-        # Still hidden once its page has loaded.
-        self.assertNotEqual(x11.map_state(self.env, timer), "IsViewable")
+        self.dev.wait_for_page_event("the timer page running", kind="loaded", page="/popover")
+        for timer in x11.find_windows(self.env, TIMER_TITLE):
+            self.assertNotEqual(x11.map_state(self.env, timer), "IsViewable")
+            self.assertNotEqual(x11.wm_state(self.env, timer), "Normal")
 
 
 class SingleInstance(KestruneTestCase):
@@ -66,14 +68,14 @@ class SingleInstance(KestruneTestCase):
         self.assertEqual(lines, [SECOND_INSTANCE + '["' + self.program.binary + '"]'])
         self.assertEqual(self.program.instances(), [first_pid])
         self.assertEqual(len(x11.find_windows(self.env, MAIN_TITLE)), 1)
-        self.assertEqual(len(x11.find_windows(self.env, TIMER_TITLE)), 1)
+        self.assertFalse(any(x11.is_shown(self.env, w) for w in x11.find_windows(self.env, TIMER_TITLE)))
         holds_for(lambda: self.program.count_log(lambda m: m.startswith(SECOND_INSTANCE)) == 1, 1.0,
                   "one second-instance line")
 
     def test_second_start_brings_a_minimized_main_window_back(self):
         main = self.start_program()
         self.wait_shown(main)
-        x11.close_window(self.env, main)
+        x11.minimize_window(self.env, main)
         self.wait_minimized(main)
         self.assertEqual(self.program.run_to_end(timeout=30), 0)
         self.wait_shown(main)
@@ -101,7 +103,7 @@ class CloseAndMinimize(KestruneTestCase):
         self.assertIsNone(self.program.main.poll(), "the program ended on the close button")
         holds_for(lambda: x11.is_minimized(self.env, main) and self.program.main.poll() is None, 1.0,
                   "the window minimized and the program running")
-        self.assertEqual(len(x11.find_windows(self.env, TIMER_TITLE)), 1)
+        self.assertFalse(any(x11.is_shown(self.env, w) for w in x11.find_windows(self.env, TIMER_TITLE)))
 
     def test_autostart_starts_with_the_main_window_minimized(self):
         main = self.start_program("--autostart")

@@ -13,26 +13,31 @@ from harness import KestruneTestCase, wait_until
 from harness import processes, x11
 from harness.case import TIMER_TITLE
 from harness.devservice import MAIN_PAGE_PATH
-from harness.tray import TrayItem, Watcher
+from harness.tray import TrayItem
+from harness.waiting import holds_for
 
 IDLE_TEXTS = ["Start timer…", "No timer running"]
 SESSION_ACCEPTED = "tray: session accepted for user "
-
-NOT_LANDED = "the tray icon (StatusNotifierItem, dbusmenu) and the poller have not landed yet"
+SESSION_CLEARED = "tray: session cleared (signed out or no token)"
 
 
 class TrayTestCase(KestruneTestCase):
-    def setUp(self):
-        super().setUp()
-        self.watcher = None
-
     def start_with_tray(self):
-        self.watcher = Watcher(self.env, self.out_dir)
-        self.addCleanup(self.watcher.stop)
+        """Starts the program and returns its tray item, once registered with the test's watcher."""
         self.start_program()
-        name, path = self.watcher.wait_for_item()
+        name, path = self.tray_host.wait_for_item()
         self.assertRegex(name, r"^org\.kde\.StatusNotifierItem-\d+-\d+$")
         return TrayItem(self.bus.address, name, path)
+
+    def sign_in_on_the_login_page(self, email):
+        """Signs in through the dev service's sign-in page in the main window, as a user would."""
+        self.dev.wait_for_page_event("the start page loaded", timeout=45, kind="loaded", page=MAIN_PAGE_PATH)
+        self.dev.act(MAIN_PAGE_PATH, {"type": "navigate", "url": "http://localhost:3000/login"}, host="localhost")
+        self.dev.wait_for_page_event("the sign-in page loaded", kind="loaded", page="/login")
+        for target, value in (("email", email), ("password", "dev")):
+            self.assertTrue(self.dev.act("/login", {"type": "fill", "target": target, "value": value})["ok"])
+        self.dev.act("/login", {"type": "click", "target": "sign-in"})
+        return self.dev.wait_for_page_event("signed in", kind="signed-in", page="/login")["userId"]
 
     def push_session(self, session):
         """Puts the session into the start page's storage, as the sign-in page
@@ -45,7 +50,6 @@ class TrayTestCase(KestruneTestCase):
                                   timeout=15)
 
 
-@unittest.skip(NOT_LANDED)
 class StatusNotifierItem(TrayTestCase):
     def test_menu_and_texts_at_start(self):
         item = self.start_with_tray()
@@ -60,9 +64,12 @@ class StatusNotifierItem(TrayTestCase):
 
     def test_running_timer_is_mirrored_and_stopped_from_the_menu(self):
         item = self.start_with_tray()
-        session = self.dev.sign_in()
+        # The user's timer already runs (started elsewhere); then they sign in on the page.
+        session = self.dev.sign_in("ada@kestrune.test")
         self.dev.start_timer(session, "Acme & Co")
-        self.push_session(session)
+        self.assertEqual(self.sign_in_on_the_login_page("ada@kestrune.test"), session["userId"])
+        self.program.wait_for_log("session accepted", lambda m: m == SESSION_ACCEPTED + session["userId"],
+                                  timeout=15)
 
         wait_until(lambda: item.title() == "▶ 0:00", 10, "the tray title ▶ 0:00")
         wait_until(lambda: "Kestrune — Acme & Co · 0:00" in item.tooltip_texts(), 5, "the tooltip naming the project")
@@ -85,10 +92,30 @@ class StatusNotifierItem(TrayTestCase):
         # The timer window's page was told to refresh.
         self.dev.wait_for_page_event("the timer page's refresh", kind="refresh", page="/popover")
 
+    def test_session_push_reaches_the_shell_once_per_change(self):
+        self.start_with_tray()
+        session = self.dev.sign_in()
+        self.push_session(session)
+        accepted = lambda m: m.startswith(SESSION_ACCEPTED)  # noqa: E731
+        # A reload pushes the same values again: nothing changes.
+        seen = self.dev.last_page_event_seq()
+        self.dev.act(MAIN_PAGE_PATH, {"type": "reload"}, host="localhost")
+        self.dev.wait_for_page_event("the reloaded start page", since=seen, kind="loaded", page=MAIN_PAGE_PATH)
+        holds_for(lambda: self.program.count_log(accepted) == 1, 6, "one accepted session")
+        # Another company id is another session.
+        self.dev.act(MAIN_PAGE_PATH, {"type": "storage-set", "items": {"kestrune_company_id": "other"}},
+                     host="localhost")
+        self.program.wait_for_log("the second session", accepted, count=2, timeout=10)
+        # Signing out (the three items gone) clears it within 5 seconds.
+        cleared = self.program.count_log(lambda m: m == SESSION_CLEARED)
+        self.dev.act(MAIN_PAGE_PATH, {"type": "storage-clear"}, host="localhost")
+        self.program.wait_for_log("the cleared session", lambda m: m == SESSION_CLEARED, count=cleared + 1,
+                                  timeout=10)
+
     def test_activate_toggles_the_timer_window(self):
         item = self.start_with_tray()
-        timer = self.wait_for_window(TIMER_TITLE)
         item.activate(100, 100)
+        timer = self.wait_for_window(TIMER_TITLE)
         self.wait_shown(timer)
         item.activate(100, 100)
         self.wait_hidden(timer)
@@ -104,12 +131,12 @@ class StatusNotifierItem(TrayTestCase):
         item = self.start_with_tray()
         item.click("Quit Kestrune")
         self.assertEqual(self.program.wait_for_exit(timeout=20), 0)
-        wait_until(lambda: any(line.startswith("unregistered ") for line in self.watcher._lines()), 10,
-                   "the tray item to leave the bus")
+        wait_until(lambda: item.name in self.tray_host.unregistered(), 10, "the tray item to leave the bus")
 
 
-@unittest.skip(NOT_LANDED + " (XEmbed fallback)")
 class XEmbedFallback(TrayTestCase):
+    TRAY_HOST = False  # no StatusNotifierWatcher: the icon must go to the XEmbed tray
+
     def test_icon_shows_in_trayer_and_a_left_click_shows_the_timer_window(self):
         if shutil.which("trayer") is None:
             self.fail("trayer is missing: run scripts/setup.sh")
@@ -118,26 +145,35 @@ class XEmbedFallback(TrayTestCase):
                                  env=self.env, stdout_path=os.path.join(self.out_dir, "trayer.out"),
                                  stderr_path=os.path.join(self.out_dir, "trayer.err"))
         self.addCleanup(processes.kill_tree, trayer)
-        self.wait_for_window("panel")
+        panel = self.wait_for_window("panel")
         self.start_program()
-        timer = self.wait_for_window(TIMER_TITLE)
 
         def icon_window():
-            # The embedded icon is a child of trayer's window, with a size of its own.
-            tree = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True,
+            # trayer's "panel" window holds a socket per icon; ours is the client
+            # window of class "kestrune" inside it.
+            tree = subprocess.run(["xwininfo", "-tree", "-id", str(panel)], env=self.env, capture_output=True,
                                   text=True).stdout
             for line in tree.splitlines():
-                match = re.match(r"\s*(0x[0-9a-f]+) .*: \(.*\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(\d+)\+(\d+)", line)
-                if match and "kestrune" in line.lower():
+                match = re.match(r'\s*(0x[0-9a-f]+) .*\("kestrune" "[^"]*"\)\s+(\d+)x(\d+)', line)
+                if match and int(match.group(2)) > 1 and int(match.group(3)) > 1:
                     return int(match.group(1), 16)
             return None
 
         icon = wait_until(icon_window, 20, "the tray icon inside trayer")
         x, y, width, height = x11.geometry(self.env, icon)
-        self.screenshot("xembed-tray")
+
+        def icon_drawn():
+            # The screenshot's icon area is not one flat colour.
+            shot = self.screenshot("xembed-tray")
+            spread = subprocess.run(["convert", shot, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                                     "-colorspace", "gray", "-format", "%[fx:standard_deviation]", "info:"],
+                                    capture_output=True, text=True, check=True).stdout
+            return float(spread) > 0.05
+
+        wait_until(icon_drawn, 15, "the tray icon to be drawn in the screenshot", interval=0.5)
         subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1"],
                        env=self.env, check=True)
-        self.wait_shown(timer)
+        self.wait_shown(self.wait_for_window(TIMER_TITLE))
 
 
 if __name__ == "__main__":

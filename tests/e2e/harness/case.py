@@ -13,6 +13,7 @@ from .bus import SessionBus
 from .devservice import DevService
 from .display import Display
 from .program import Program
+from .tray import Watcher
 from .waiting import GiveUp, wait_until
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
@@ -45,6 +46,9 @@ class KestruneTestCase(unittest.TestCase):
 
     # Time-outs (seconds) for the program's first window; WebKit's first start is slow on a loaded machine.
     START_TIMEOUT = 45.0
+    # A panel's StatusNotifierWatcher on the bus, as on most desktops; False
+    # leaves the bus without one (the tray then falls back to XEmbed).
+    TRAY_HOST = True
 
     def setUp(self):
         for path, what in ((program_path(), "kestrune (set KESTRUNE_BIN)"),
@@ -86,6 +90,10 @@ class KestruneTestCase(unittest.TestCase):
         self.bus.start(base)
         base["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
         self.env = base
+        self.tray_host = None
+        if self.TRAY_HOST:
+            self.tray_host = Watcher(self.out_dir)
+            self.tray_host.start(base)
         self.dev = DevService(devservice_path(), self.out_dir)
         self.dev.start(base)
         self.program = Program(program_path(), self.env, self.out_dir)
@@ -108,6 +116,10 @@ class KestruneTestCase(unittest.TestCase):
             return found[0] if found else None
 
         return wait_until(exists, timeout, f"a window titled {title!r}")
+
+    def shown_windows(self, title):
+        """The windows titled `title` that are shown (a hidden GTK window may have no X window at all)."""
+        return [w for w in x11.find_windows(self.env, title) if x11.is_shown(self.env, w)]
 
     def wait_shown(self, window, timeout=20.0):
         wait_until(lambda: x11.is_shown(self.env, window), timeout, f"window {hex(window)} to be shown")
@@ -149,7 +161,7 @@ class KestruneTestCase(unittest.TestCase):
                     if os.path.isfile(source):
                         shutil.copy(source, os.path.join(self.out_dir, "config-" + name.lstrip(".")))
         finally:
-            for part in ("dev", "bus", "display"):
+            for part in ("dev", "tray_host", "bus", "display"):
                 thing = getattr(self, part, None)
                 if thing is not None:
                     thing.stop()

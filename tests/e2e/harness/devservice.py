@@ -114,11 +114,16 @@ class DevService:
     def last_request_seq(self):
         return self.control("GET", "/__test/requests?since=18446744073709551615")["last"]
 
-    def wait_for_request(self, what, timeout=20.0, since=0, method=None, path=None, listener=None, where=None):
+    def wait_for_request(self, what, timeout=20.0, since=0, method=None, path=None, listener=None, where=None,
+                         answered=True):
         """The first request after `since` with that method, path and listener
-        (and for which `where(record)` holds), waiting up to `timeout`."""
+        (and for which `where(record)` holds), waiting up to `timeout`. With
+        `answered` (the default) only once it has been answered, so that its
+        status and body are known; without, as soon as it has arrived."""
         def matching():
             for record in self.requests(since):
+                if answered and record["status"] == 0:
+                    continue
                 if method is not None and record["method"] != method:
                     continue
                 if path is not None and record["path"] != path:

@@ -18,12 +18,16 @@ _WATCHER_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni_
 class Watcher:
     """Runs sni_watcher.py; `registrations()` lists (bus name, object path)."""
 
-    def __init__(self, env, log_dir):
-        self.env = env
+    def __init__(self, log_dir):
+        self.log_dir = log_dir
         self.out_path = os.path.join(log_dir, "sni-watcher.out")
+        self.process = None
+
+    def start(self, env):
         self.process = processes.spawn([sys.executable, _WATCHER_SCRIPT], env=env, stdout_path=self.out_path,
-                                       stderr_path=os.path.join(log_dir, "sni-watcher.err"))
-        wait_until(lambda: "ready" in self._lines(), 15, "the test's StatusNotifierWatcher to start")
+                                       stderr_path=os.path.join(self.log_dir, "sni-watcher.err"))
+        wait_until(lambda: "ready" in self._lines(), 20, "the test's StatusNotifierWatcher to start")
+        return self
 
     def _lines(self):
         if self.process.poll() is not None:
@@ -43,8 +47,12 @@ class Watcher:
         return wait_until(lambda: self.registrations()[-1] if self.registrations() else None, timeout,
                           "a tray item to register with the watcher")
 
+    def unregistered(self):
+        return [line.split(" ", 1)[1] for line in self._lines() if line.startswith("unregistered ")]
+
     def stop(self):
         processes.kill_tree(self.process)
+        self.process = None
 
 
 class TrayItem:

@@ -103,6 +103,13 @@ def close_window(env, window):
         raise AssertionError(f"wmctrl could not close {hex(window)}: {result.stderr.decode(errors='replace')}")
 
 
+def minimize_window(env, window):
+    """Minimizes the window through the window manager (its minimize button, as it were)."""
+    result = _run(env, ["xdotool", "windowminimize", "--sync", str(window)], timeout=15)
+    if result.returncode != 0:
+        raise AssertionError(f"xdotool could not minimize {hex(window)}: {result.stderr.decode(errors='replace')}")
+
+
 def activate_window(env, window):
     _run(env, ["xdotool", "windowactivate", "--sync", str(window)], timeout=15)
 

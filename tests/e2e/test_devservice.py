@@ -1,0 +1,183 @@
+"""The dev service keeps the API contract the program relies on (paths, JSON
+keys, the Bearer check), its test switches do what the other tests assume, and
+it never listens beyond loopback or shares its ports."""
+
+import datetime
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import devservice_path
+from harness.devservice import API_BASE, CONTROL, DevService, http
+
+RUNNING = "/time-entries/timer/running"
+
+
+class DevServiceCase(unittest.TestCase):
+    def setUp(self):
+        if not os.access(devservice_path(), os.X_OK):
+            self.fail(f"kestrune_devservice is not built: {devservice_path()}")
+        self.logs = tempfile.mkdtemp(prefix="kestrune-devservice-")
+        self.addCleanup(shutil.rmtree, self.logs, True)
+        self.dev = DevService(devservice_path(), self.logs)
+        self.addCleanup(self.dev.stop)
+        self.dev.start(dict(os.environ))
+        self.session = self.dev.sign_in("ada@kestrune.test")
+
+    def running(self, token=None, user_id=None):
+        user = self.session["userId"] if user_id is None else user_id
+        headers = {} if token is False else {"Authorization": "Bearer " + (token or self.session["token"])}
+        return http("GET", f"{API_BASE}{RUNNING}?userId={user}", headers=headers)
+
+
+class Api(DevServiceCase):
+    def test_running_timer_start_and_stop(self):
+        idle = self.running()
+        self.assertEqual(idle.status, 200)
+        body = idle.json()
+        self.assertIsNone(body["timer_started_at"])
+        self.assertIsNone(body["project_name"])
+        self.assertEqual(body["hours"], 0)
+
+        before = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
+        self.dev.start_timer(self.session, "Acme", hours=1.5)
+        body = self.running().json()
+        started = datetime.datetime.fromisoformat(body["timer_started_at"].replace("Z", "+00:00"))
+        self.assertGreaterEqual(started, before)
+        self.assertEqual((body["project_name"], body["hours"]), ("Acme", 1.5))
+        self.assertEqual(self.dev.api("POST", "/time-entries/timer/start", self.session,
+                                      {"userId": self.session["userId"], "projectName": "Other"}).status, 409)
+
+        stop = {"userId": self.session["userId"]}
+        self.assertEqual(self.dev.api("POST", "/time-entries/timer/stop", self.session, stop).status, 200)
+        self.assertIsNone(self.running().json()["timer_started_at"])
+        self.assertEqual(self.dev.api("POST", "/time-entries/timer/stop", self.session, stop).status, 404)
+
+    def test_a_timer_without_a_project_has_a_null_project_name(self):
+        self.dev.start_timer(self.session, None)
+        self.assertIsNone(self.running().json()["project_name"])
+
+    def test_credentials_are_checked(self):
+        other = self.dev.sign_in("bob@kestrune.test")
+        cases = [
+            ("no header", dict(token=False), 401),
+            ("unknown token", dict(token="f" * 64), 401),
+            ("another user's id", dict(user_id=other["userId"]), 403),
+            ("no user id", dict(user_id=""), 400),
+        ]
+        for name, kwargs, status in cases:
+            with self.subTest(name):
+                self.assertEqual(self.running(**kwargs).status, status)
+        wrong = http("POST", f"{API_BASE}/auth/login", {"email": "ada@kestrune.test", "password": "nope"})
+        self.assertEqual(wrong.status, 401)
+        # The same email always gets the same user id; tokens differ.
+        again = self.dev.sign_in("ada@kestrune.test")
+        self.assertEqual(again["userId"], self.session["userId"])
+        self.assertNotEqual(again["token"], self.session["token"])
+        self.assertRegex(again["userId"], r"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
+
+    def test_sign_out_ends_the_token(self):
+        self.assertEqual(self.dev.api("POST", "/auth/logout", self.session).status, 204)
+        self.assertEqual(self.running().status, 401)
+
+    def test_sign_in_codes_are_exchanged_once(self):
+        code = self.dev.sign_in_code("cleo@kestrune.test")["code"]
+        first = http("POST", f"{API_BASE}/auth/exchange", {"code": code})
+        self.assertEqual(first.status, 200)
+        self.assertEqual(http("POST", f"{API_BASE}/auth/exchange", {"code": code}).status, 400)
+        self.assertEqual(self.running(token=first.json()["token"], user_id=first.json()["userId"]).status, 200)
+
+    def test_cors_allows_both_page_copies_only(self):
+        for origin, allowed in (("http://localhost:3000", True), ("http://127.0.0.2:3000", True),
+                                ("http://evil.test", False), ("http://localhost:3001", False)):
+            with self.subTest(origin=origin):
+                answer = subprocess.run(
+                    ["curl", "-s", "-i", "--noproxy", "*", "-X", "OPTIONS", f"{API_BASE}/time-entries/timer/stop",
+                     "-H", f"Origin: {origin}", "-H", "Access-Control-Request-Method: POST",
+                     "-H", "Access-Control-Request-Headers: authorization, content-type"],
+                    capture_output=True, text=True, timeout=10).stdout.lower()
+                self.assertEqual(f"access-control-allow-origin: {origin}" in answer, allowed, answer)
+
+
+class Switches(DevServiceCase):
+    def test_modes_of_the_running_timer_endpoint(self):
+        for mode, status, is_json in (("401", 401, True), ("503", 503, True), ("garbage", 200, False)):
+            with self.subTest(mode=mode):
+                self.dev.set_mode(running=mode)
+                answer = self.running()
+                self.assertEqual(answer.status, status)
+                try:
+                    answer.json()
+                    parsed = True
+                except ValueError:
+                    parsed = False
+                self.assertEqual(parsed, is_json)
+        self.dev.set_mode(running="normal")
+        self.assertEqual(self.running().status, 200)
+
+    def test_slow_mode_delays_then_answers(self):
+        self.dev.set_mode(running="slow", delay_ms=1500)
+        began = time.monotonic()
+        self.assertEqual(self.running().status, 200)
+        self.assertGreaterEqual(time.monotonic() - began, 1.4)
+
+    def test_stop_can_be_rejected(self):
+        self.dev.start_timer(self.session, "Acme")
+        self.dev.set_mode(stop="401")
+        self.assertEqual(self.dev.api("POST", "/time-entries/timer/stop", self.session,
+                                      {"userId": self.session["userId"]}).status, 401)
+        self.assertIsNotNone(self.running().json()["timer_started_at"])
+
+    def test_requests_are_recorded_without_secrets(self):
+        seen = self.dev.last_request_seq()
+        self.running(token="f" * 64)
+        self.running(token=False)
+        self.dev.api("POST", "/time-entries/timer/stop", self.session, {"userId": self.session["userId"]})
+        self.dev.sign_in("dora@kestrune.test")
+        records = self.dev.requests(seen)
+        self.assertEqual([(r["method"], r["path"].removeprefix("/api/v1"), r["auth"], r["status"]) for r in records], [
+            ("GET", RUNNING, "invalid", 401),
+            ("GET", RUNNING, "none", 401),
+            ("POST", "/time-entries/timer/stop", "valid", 404),
+            ("POST", "/auth/login", "none", 200),
+        ])
+        self.assertEqual(records[2]["body"], {"userId": self.session["userId"]})
+        self.assertEqual(records[2]["authUser"], self.session["userId"])
+        self.assertIsNone(records[3]["body"])
+        with open(self.dev.stderr_path, encoding="utf-8") as err:
+            log = err.read()
+        self.assertNotIn(self.session["token"], log)
+        self.assertIn("devservice: api POST /api/v1/time-entries/timer/stop -> 404", log)
+
+    def test_reset_restores_everything(self):
+        self.dev.start_timer(self.session, "Acme")
+        self.dev.set_mode(running="503")
+        self.dev.control("POST", "/__test/reset")
+        self.assertEqual(self.dev.requests(), [])
+        self.assertEqual(self.running().status, 401)  # sessions are gone too
+        fresh = self.dev.sign_in("ada@kestrune.test")
+        self.assertIsNone(self.dev.running_timer(fresh)["timer_started_at"])
+
+
+class Listening(DevServiceCase):
+    def test_a_second_dev_service_cannot_share_the_ports(self):
+        second = subprocess.run([devservice_path()], capture_output=True, text=True, timeout=10)
+        self.assertEqual(second.returncode, 1)
+        self.assertIn("cannot listen on", second.stderr)
+        self.assertEqual(http("GET", f"{CONTROL}/__test/health").status, 200)
+
+    def test_only_loopback_addresses_are_accepted(self):
+        for flag, value in (("--pages-host", "0.0.0.0"), ("--api-host", "192.168.1.10"), ("--api-host", "::"),
+                            ("--untrusted-host", "example.test")):
+            with self.subTest(flag=flag, value=value):
+                result = subprocess.run([devservice_path(), flag, value, "--pages-port", "3990",
+                                         "--api-port", "3991"], capture_output=True, text=True, timeout=10)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("loopback", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
