@@ -104,7 +104,7 @@ void finish_with(Floor& floor, int status) {
 void on_script_done(GObject* source, GAsyncResult* result, gpointer data) {
     auto& floor = *static_cast<Floor*>(data);
     GError* error = nullptr;
-    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
     if (value == nullptr) {
         std::fprintf(stderr, "bench_floor: script failed: %s\n", error ? error->message : "unknown error");
         if (error) g_error_free(error);
@@ -130,17 +130,23 @@ void on_script_done(GObject* source, GAsyncResult* result, gpointer data) {
         &floor);
 }
 
+// Writes the items (a JSON object, handed over as an argument, never as code)
+// into the page's localStorage, then answers with all of its items as JSON.
+constexpr const char* storage_function = R"JS(
+  if (items !== '') {
+    for (const [key, value] of Object.entries(JSON.parse(items))) localStorage.setItem(key, String(value));
+  }
+  return JSON.stringify(Object.fromEntries(Object.keys(localStorage).map(k => [k, localStorage.getItem(k)])));
+)JS";
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto& floor = *static_cast<Floor*>(data);
     if (event != WEBKIT_LOAD_FINISHED) return;
-    std::string script;
-    if (!floor.options.seed_storage.empty()) {
-        script = "const items = " + floor.options.seed_storage +
-                 ";\nfor (const [k, v] of Object.entries(items)) localStorage.setItem(k, String(v));\n";
-    }
-    script += "JSON.stringify(Object.fromEntries(Object.keys(localStorage).map(k => [k, localStorage.getItem(k)])))";
-    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, on_script_done, &floor);
+    GVariantDict arguments;
+    g_variant_dict_init(&arguments, nullptr);
+    g_variant_dict_insert(&arguments, "items", "s", floor.options.seed_storage.c_str());
+    webkit_web_view_call_async_javascript_function(view, storage_function, -1, g_variant_dict_end(&arguments), nullptr,
+                                                   nullptr, nullptr, on_script_done, &floor);
 }
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
@@ -173,7 +179,7 @@ int main(int argc, char** argv) {
     floor.main_window = make_window("Kestrune floor", 1280, 800, floor.main_view);
     g_signal_connect(floor.main_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                          static_cast<Floor*>(data)->main_window = nullptr;
-                         gtk_main_quit();
+                         if (gtk_main_level() > 0) gtk_main_quit();
                      }),
                      &floor);
     if (profile_helper) {

@@ -24,7 +24,8 @@ def seed_webkit(floor_binary, root, items, base_env, log_path):
         # A new process must read the same items back from the disk.
         dump = subprocess.run([floor_binary, "--main-url", START_PAGE, "--dump-storage"], env=env,
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log, timeout=90, check=True)
-    stored = json.loads(dump.stdout.decode().strip().splitlines()[-1])
+    # One JSON line (values may hold U+2028, which str.splitlines() would split on).
+    stored = json.loads(dump.stdout.decode().strip().split("\n")[-1])
     if stored.get("kestrune_token") != items["kestrune_token"]:
         raise RuntimeError(f"the WebKit profile did not keep the session (read back: {sorted(stored)})")
     return os.path.join(env["XDG_DATA_HOME"], IDENTIFIER)
