@@ -42,7 +42,7 @@ TEST(PageLoadSteps, ScriptTextsAreExact) {
     EXPECT_EQ(caps,
               "window.__kestruneShellCaps = { resize: true, print: true }; "
               "window.dispatchEvent(new Event('kestrune:shell'));");
-    // The push calls our invoker with the spec'd command and keys.
+    // The push calls our invoker with the session command and its three keys.
     EXPECT_NE(push.find("window.__kestruneInvoke('desktop_set_session', { token: t, userId: u, companyId: c })"),
               std::string::npos);
     EXPECT_NE(push.find("if (window.__kestruneSessionPush) return;"), std::string::npos);

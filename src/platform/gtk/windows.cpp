@@ -173,7 +173,10 @@ platform::Status GtkPlatform::set_dark_theme() {
     return invoke_on_main([]() -> platform::Status {
         GtkSettings* settings = gtk_settings_get_default();
         if (settings == nullptr) return platform::fail("no GTK settings (no display)");
-        g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+        gboolean dark = FALSE;
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+        // Setting it again makes GTK reparse its theme for nothing.
+        if (!dark) g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
         return {};
     });
 }
