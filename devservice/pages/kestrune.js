@@ -326,6 +326,17 @@
           return { ok: false, error: errorText(e) };
         }
       }
+      case 'shell-call': {
+        // The shell's own page API (window/monitor/webview operations).
+        const shell = window.__kestruneShell;
+        if (!shell || typeof shell.call !== 'function') return { ok: false, error: 'no shell page API' };
+        try {
+          const value = await shell.call(action.operation, action.args || {});
+          return { ok: true, value: value === undefined ? null : value };
+        } catch (e) {
+          return { ok: false, error: errorText(e) };
+        }
+      }
       case 'click': {
         const el = $(action.target);
         if (!el) return { ok: false, error: 'no element #' + action.target };

@@ -48,7 +48,10 @@ std::string config_script(const Services& services) {
 
 void add_page_routes(httplib::Server& server, Services& services, const std::string& listener) {
     for (const auto& [path, name] : page_paths) {
-        server.Get(path, [name](const httplib::Request&, httplib::Response& res) { send_page(res, name); });
+        server.Get(path, [&services, name](const httplib::Request&, httplib::Response& res) {
+            hold_page(services.switches);  // a test switch: slow page loads
+            send_page(res, name);
+        });
     }
     server.Get(R"(/assets/([A-Za-z0-9_-]+\.(css|js)))", [](const httplib::Request& req, httplib::Response& res) {
         send_page(res, req.matches[1].str());

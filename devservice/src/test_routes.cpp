@@ -23,13 +23,16 @@ std::uint64_t since_param(const httplib::Request& req) {
 nlohmann::ordered_json modes_json(Services& services) {
     const auto running = running_mode(services.switches);
     const auto stop = stop_mode(services.switches);
+    const auto pages = pages_mode(services.switches);
     return {{"running", behaviour_text(running.behaviour)},
             {"stop", behaviour_text(stop.behaviour)},
+            {"pages", behaviour_text(pages.behaviour)},
             {"runningDelayMs", running.delay.count()},
-            {"stopDelayMs", stop.delay.count()}};
+            {"stopDelayMs", stop.delay.count()},
+            {"pagesDelayMs", pages.delay.count()}};
 }
 
-// ?running=<behaviour>&stop=<behaviour>&delay_ms=<n>
+// ?running=<behaviour>&stop=<behaviour>&pages=<normal|slow>&delay_ms=<n>
 void mode_route(Services& services, const httplib::Request& req, httplib::Response& res) {
     std::chrono::milliseconds delay{12'000};
     if (req.has_param("delay_ms")) {
@@ -41,15 +44,22 @@ void mode_route(Services& services, const httplib::Request& req, httplib::Respon
         }
         delay = std::chrono::milliseconds(value);
     }
-    for (const char* endpoint : {"running", "stop"}) {
+    if (req.has_param("pages")) {
+        const auto behaviour = behaviour_from_text(req.get_param_value("pages"));
+        if (behaviour != Behaviour::normal && behaviour != Behaviour::slow)
+            return send_error(res, 400, "pages takes normal or slow");
+    }
+    for (const char* endpoint : {"running", "stop", "pages"}) {
         if (!req.has_param(endpoint)) continue;
         const auto behaviour = behaviour_from_text(req.get_param_value(endpoint));
         if (!behaviour) return send_error(res, 400, "use one of normal, 401, 503, slow, garbage");
         const EndpointMode mode{*behaviour, delay};
         if (std::string_view(endpoint) == "running") {
             set_running_mode(services.switches, mode);
-        } else {
+        } else if (std::string_view(endpoint) == "stop") {
             set_stop_mode(services.switches, mode);
+        } else {
+            set_pages_mode(services.switches, mode);
         }
     }
     send_json(res, 200, modes_json(services));

@@ -32,6 +32,11 @@ EndpointMode stop_mode(TestSwitches& switches) {
     return switches.stop;
 }
 
+EndpointMode pages_mode(TestSwitches& switches) {
+    std::scoped_lock lock(switches.mutex);
+    return switches.pages;
+}
+
 void set_running_mode(TestSwitches& switches, EndpointMode mode) {
     std::scoped_lock lock(switches.mutex);
     switches.running = mode;
@@ -40,6 +45,23 @@ void set_running_mode(TestSwitches& switches, EndpointMode mode) {
 void set_stop_mode(TestSwitches& switches, EndpointMode mode) {
     std::scoped_lock lock(switches.mutex);
     switches.stop = mode;
+}
+
+void set_pages_mode(TestSwitches& switches, EndpointMode mode) {
+    {
+        std::scoped_lock lock(switches.mutex);
+        switches.pages = mode;
+    }
+    switches.wake.notify_all();
+}
+
+void hold_page(TestSwitches& switches) {
+    std::unique_lock lock(switches.mutex);
+    if (switches.pages.behaviour != Behaviour::slow) return;
+    const std::uint64_t epoch = switches.epoch;
+    switches.wake.wait_for(lock, switches.pages.delay, [&] {
+        return switches.shutting_down || switches.epoch != epoch || switches.pages.behaviour != Behaviour::slow;
+    });
 }
 
 void wait_slowly(TestSwitches& switches, std::chrono::milliseconds delay) {
@@ -53,6 +75,7 @@ void reset(TestSwitches& switches) {
         std::scoped_lock lock(switches.mutex);
         switches.running = {};
         switches.stop = {};
+        switches.pages = {};
         ++switches.epoch;
     }
     switches.wake.notify_all();

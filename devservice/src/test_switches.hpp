@@ -28,6 +28,7 @@ struct TestSwitches {
     std::condition_variable wake;
     EndpointMode running;  // GET .../time-entries/timer/running
     EndpointMode stop;     // POST .../time-entries/timer/stop
+    EndpointMode pages;    // the HTML pages (normal or slow only), both copies
     std::uint64_t epoch = 0;  // moves on at every reset, ending slow answers early
     bool shutting_down = false;
 };
@@ -38,11 +39,16 @@ std::string_view behaviour_text(Behaviour behaviour);
 
 EndpointMode running_mode(TestSwitches& switches);
 EndpointMode stop_mode(TestSwitches& switches);
+EndpointMode pages_mode(TestSwitches& switches);
 void set_running_mode(TestSwitches& switches, EndpointMode mode);
 void set_stop_mode(TestSwitches& switches, EndpointMode mode);
+void set_pages_mode(TestSwitches& switches, EndpointMode mode);
 
 // Waits `delay`, or less when the switches are reset or the service shuts down.
 void wait_slowly(TestSwitches& switches, std::chrono::milliseconds delay);
+// Holds a page back while the pages are slow: `delay`, or less when they are
+// set back to normal, the switches are reset or the service shuts down.
+void hold_page(TestSwitches& switches);
 
 void reset(TestSwitches& switches);
 void shut_down(TestSwitches& switches);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/url.hpp"
+
 namespace kestrune::app {
 
 bool glob_match(std::string_view pattern, std::string_view text) {
@@ -32,8 +34,12 @@ bool page_operation_allowed(const PagePermissions& permissions, std::string_view
     };
     if (!has(permissions.windows, label)) return false;
     if (!has(permissions.operations, operation)) return false;
+    // The patterns are matched against the URL as a browser writes it.
+    const auto parsed = support::parse_url(url);
+    if (!parsed) return false;
+    const std::string href = support::serialize_url(*parsed);
     return std::any_of(permissions.url_patterns.begin(), permissions.url_patterns.end(),
-                       [&](const std::string& pattern) { return glob_match(pattern, url); });
+                       [&](const std::string& pattern) { return glob_match(pattern, href); });
 }
 
 }  // namespace kestrune::app

@@ -19,11 +19,14 @@ std::vector<std::string> deep_links_among(const std::vector<std::string>& args, 
     return links;
 }
 
-bool is_openable_url(std::string_view text) {
+std::optional<std::string> openable_url(std::string_view text) {
     const auto url = parse_url(text);
-    if (!url) return false;
-    if (url->scheme == "http" || url->scheme == "https") return url->host.has_value();
-    return url->scheme == "mailto" || url->scheme == "tel";
+    if (!url) return std::nullopt;
+    const bool web = (url->scheme == "http" || url->scheme == "https") && url->host.has_value();
+    if (!web && url->scheme != "mailto" && url->scheme != "tel") return std::nullopt;
+    return serialize_url(*url);
 }
+
+bool is_openable_url(std::string_view text) { return openable_url(text).has_value(); }
 
 }  // namespace kestrune::support

@@ -1,6 +1,7 @@
 // Which URLs the shell hands to other programs, and which arguments are deep links.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,5 +15,9 @@ std::vector<std::string> deep_links_among(const std::vector<std::string>& args, 
 // behalf: http, https, mailto and tel. Files, custom schemes and anything
 // that could start a program are refused.
 bool is_openable_url(std::string_view url);
+
+// The URL to hand over, as the URL parser writes it back (what was checked is
+// what is opened), or none when it may not be opened.
+std::optional<std::string> openable_url(std::string_view url);
 
 }  // namespace kestrune::support

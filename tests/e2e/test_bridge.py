@@ -118,6 +118,73 @@ class DesktopCommands(BridgeTestCase):
             open(self.program.config_file("popover-prefs.json"), encoding="utf-8").close()
 
 
+class ProvisionalLoad(BridgeTestCase):
+    """A window shows a page of another origin and the program itself loads a
+    page of the service into it: until the new document commits, the old page
+    still runs, and it must keep its own (untrusted) standing."""
+
+    def test_the_old_page_is_refused_while_the_service_page_loads(self):
+        self.start_with_page()
+        self.go_untrusted()
+        # The settings page will take long enough to load for the whole check.
+        self.dev.set_mode(pages="slow", delay_ms=60000)
+        seen = self.dev.last_request_seq()
+        self.dev.act(TIMER_PAGE_PATH, {"type": "hash", "value": "#__cmd__:open-settings"})
+        self.dev.wait_for_request("the program's load of the settings page", since=seen, method="GET",
+                                  path="/settings", listener="pages", answered=False)
+
+        result = self.dev.invoke(MAIN_PAGE_PATH, "desktop_show_popover", host=UNTRUSTED_HOST)
+        self.assertEqual((result["ok"], result.get("error")),
+                         (False, "The timer can only be opened from Kestrune itself."), result)
+        pushed = self.dev.invoke(MAIN_PAGE_PATH, "desktop_set_session",
+                                 {"token": "attacker-token-0123456789", "userId": "00000000-0000-0000-0000-000000000000",
+                                  "companyId": ""}, host=UNTRUSTED_HOST)
+        self.assertEqual((pushed["ok"], pushed.get("value")), (True, None), pushed)
+        self.program.wait_for_log("the push refused", lambda m: m == "tray: session push refused, origin 127.0.0.2",
+                                  timeout=10)
+        self.assertEqual(self.program.count_log("popover: show" + REFUSED), 1)
+        self.assertEqual(self.program.count_log("tray: session accepted"), 0)
+        self.assertEqual(self.shown_windows(TIMER_TITLE), [])
+        # The old page got nothing of a trusted page on the way.
+        state = self.page_state(MAIN_PAGE_PATH, host=UNTRUSTED_HOST)
+        self.assertFalse(state["capsSet"] or state["sessionPush"], state)
+
+        # Once the settings page is there, it is the service's page.
+        self.dev.set_mode(pages="normal")
+        self.dev.wait_for_page_event("the settings page loaded", timeout=30, kind="loaded", page="/settings",
+                                     host="localhost")
+        self.page_state("/settings", host="localhost", until=lambda s: s["capsSet"], what="the capabilities")
+
+
+class ShellPageApi(BridgeTestCase):
+    """The shell's own page operations through the real bridge: only pages of
+    the service's https origin may call them, so the development pages (and
+    the untrusted copy) get none."""
+
+    OPERATIONS = [("window.innerSize", {}), ("window.title", {}), ("monitor.all", {}),
+                  ("system.open", {"url": "https://example.com/"}), ("window.toggleMaximize", {}),
+                  ("window.setSize", {"width": 10, "height": 10}), ("window.close", {})]
+
+    def call(self, operation, args, host):
+        return self.dev.act(MAIN_PAGE_PATH, {"type": "shell-call", "operation": operation, "args": args}, host=host)
+
+    def test_development_and_untrusted_pages_get_no_operation(self):
+        main = self.start_with_page()
+        self.wait_shown(main)
+        size = x11.geometry(self.env, main)[2:]
+        for host in ("localhost", UNTRUSTED_HOST):
+            if host == UNTRUSTED_HOST:
+                self.go_untrusted()
+            for operation, args in self.OPERATIONS:
+                with self.subTest(host=host, operation=operation):
+                    result = self.call(operation, args, host)
+                    self.assertEqual((result["ok"], result.get("error")), (False, "not allowed"), result)
+        # Nothing was done on the pages' behalf.
+        self.assertEqual(x11.geometry(self.env, main)[2:], size)
+        self.assertFalse({"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"} & x11.net_wm_state(self.env, main))
+        self.assertTrue(x11.is_shown(self.env, main))
+
+
 class InjectedScripts(BridgeTestCase):
     def test_version_global_on_every_page(self):
         self.start_with_page()

@@ -7,6 +7,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -123,6 +124,22 @@ class Switches(DevServiceCase):
         began = time.monotonic()
         self.assertEqual(self.running().status, 200)
         self.assertGreaterEqual(time.monotonic() - began, 1.4)
+
+    def test_slow_pages_are_held_until_set_back_to_normal(self):
+        self.assertEqual(http("POST", f"{CONTROL}/__test/mode?pages=garbage").status, 400)
+        self.dev.set_mode(pages="slow", delay_ms=60000)
+        seen = self.dev.last_request_seq()
+        answers = []
+        fetch = threading.Thread(target=lambda: answers.append(http("GET", "http://127.0.0.2:3000/settings", timeout=30)))
+        fetch.start()
+        self.dev.wait_for_request("the held page", since=seen, path="/settings", answered=False)
+        # Other routes answer at once.
+        self.assertEqual(http("GET", "http://127.0.0.1:3000/config.js", timeout=5).status, 200)
+        self.assertTrue(fetch.is_alive())
+        self.dev.set_mode(pages="normal")
+        fetch.join(10)
+        self.assertEqual([a.status for a in answers], [200])
+        self.assertIn("<html", answers[0].body.lower())
 
     def test_stop_can_be_rejected(self):
         self.dev.start_timer(self.session, "Acme")

@@ -40,6 +40,14 @@ FakePlatform::Window& FakePlatform::add_window(const std::string& label, const s
     return w;
 }
 
+void FakePlatform::commit_load(const std::string& label) {
+    std::lock_guard lock(mutex_);
+    Window* w = find(label);
+    if (w == nullptr || !w->provisional_url) return;
+    w->url = *w->provisional_url;
+    w->provisional_url.reset();
+}
+
 std::vector<std::string> FakePlatform::calls_snapshot() {
     std::lock_guard lock(mutex_);
     return calls;
@@ -121,7 +129,12 @@ Result<std::string> FakePlatform::webview_url(const std::string& label) {
 
 Status FakePlatform::navigate(const std::string& label, const std::string& url) {
     FAKE_WINDOW_OP("navigate");
-    w->url = url;
+    if (loads_stay_provisional) {
+        w->provisional_url = url;
+    } else {
+        w->url = url;
+        w->provisional_url.reset();
+    }
     return {};
 }
 

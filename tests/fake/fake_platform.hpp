@@ -18,7 +18,10 @@ using namespace kestrune::platform;
 class FakePlatform final : public Platform {
 public:
     struct Window {
-        std::string url;
+        std::string url;  // the committed document's: what webview_url reports
+        // The target of a provisional load: what the view itself would report
+        // as its URL while the old document (at `url`) still runs.
+        std::optional<std::string> provisional_url;
         bool visible = true;
         bool minimized = false;
         bool focused = false;
@@ -59,6 +62,8 @@ public:
     std::vector<std::string> shortcuts;
     std::optional<int> exit_code;
     bool autostart_on = false;
+    // When set, navigate only starts a provisional load; commit_load finishes it.
+    bool loads_stay_provisional = false;
     int run_exit_code = 0;
 
     // Every call, as "operation" or "operation label" (for example "show main").
@@ -70,6 +75,8 @@ public:
     void succeed(const std::string& key);
 
     Window& add_window(const std::string& label, const std::string& url, bool visible = true);
+    // The window's provisional load commits: its target becomes the document.
+    void commit_load(const std::string& label);
     std::vector<std::string> calls_snapshot();
     std::size_t count(const std::string& call);
     // Delivers a window event the way the shell would; returns the handler's reply.

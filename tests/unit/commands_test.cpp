@@ -2,7 +2,10 @@
 
 #include <condition_variable>
 
+#include "bridge/command_channel.hpp"
 #include "bridge/commands.hpp"
+#include "bridge/page_load.hpp"
+#include "bridge/page_scripts.hpp"
 #include "fake/test_app.hpp"
 
 namespace kestrune {
@@ -86,6 +89,38 @@ TEST_F(Commands, SetSessionIsNeverRefused) {
     const auto result = call(t, "desktop_set_session", {{"token", "t"}, {"userId", nullptr}});
     ASSERT_TRUE(result.answer && *result.answer);
     EXPECT_EQ(**result.answer, json(nullptr));
+}
+
+// The program loads a service page into a window that shows another origin:
+// until the new document commits, the old one runs and keeps its own trust.
+TEST_F(Commands, APageWithAProvisionalServiceLoadIsStillJudgedByItsOwnUrl) {
+    untrusted();
+    t.platform.loads_stay_provisional = true;
+    bridge::run_timer_window_command(t.app, "open-settings");
+    ASSERT_EQ(t.platform.windows.at("main").provisional_url, std::optional<std::string>("http://localhost:3000/settings"));
+
+    const auto show = call(t, "desktop_show_popover");
+    ASSERT_TRUE(show.answer && !*show.answer);
+    EXPECT_EQ(show.answer->error(), "The timer can only be opened from Kestrune itself.");
+    EXPECT_FALSE(t.platform.windows.at("popover").visible);
+
+    const json session = {{"token", "attacker-token"}, {"userId", "00000000-0000-0000-0000-000000000000"}, {"companyId", ""}};
+    ASSERT_TRUE(call(t, "desktop_set_session", session).answer);
+    EXPECT_FALSE(t.state.tray_state.with([](const tray::TrayState& s) { return s.session.has_value(); }));
+
+    t.platform.windows.at("main").scripts.clear();
+    bridge::on_page_load(t.app, "main");
+    EXPECT_EQ(t.platform.windows.at("main").scripts, std::vector<std::string>{bridge::version_script(t.config.version)});
+
+    EXPECT_EQ(t.log_messages(), (std::vector<std::string>{"popover: show refused for a page that isn't Kestrune",
+                                                           "tray: session push refused, origin 127.0.0.2"}));
+
+    // Once the service's page has committed, it is trusted.
+    t.platform.commit_load("main");
+    const auto shown = call(t, "desktop_show_popover");
+    ASSERT_TRUE(shown.answer && *shown.answer);
+    ASSERT_TRUE(call(t, "desktop_set_session", session).answer);
+    EXPECT_TRUE(t.state.tray_state.with([](const tray::TrayState& s) { return s.session.has_value(); }));
 }
 
 TEST_F(Commands, ShowPopoverFromATrustedPageShowsAndFocusesTheTimerWindow) {

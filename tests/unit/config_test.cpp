@@ -107,7 +107,16 @@ INSTANTIATE_TEST_SUITE_P(
                     PermissionCase{"main", "https://evil.app.kestrune.com/", "window.innerSize", false},
                     PermissionCase{"main", "https://app.kestrune.com.evil.com/", "window.innerSize", false},
                     PermissionCase{"main", "https://app.kestrune.com@evil.com/", "window.innerSize", false},
-                    PermissionCase{"main", "https://app.kestrune.com", "window.innerSize", false}));
+                    PermissionCase{"main", "https://evil.com\\@app.kestrune.com/", "window.innerSize", false},
+                    PermissionCase{"main", "https://app.kestrune.com:8443/", "window.innerSize", false},
+                    PermissionCase{"main", "not a url", "window.innerSize", false},
+                    PermissionCase{"main", "", "window.innerSize", false},
+                    // Matched as a browser writes the URL.
+                    PermissionCase{"main", "https://app.kestrune.com", "window.innerSize", true},
+                    PermissionCase{"main", "HTTPS://APP.Kestrune.COM:443/x", "window.innerSize", true},
+                    PermissionCase{"main", "https://user@app.kestrune.com/", "window.innerSize", true},
+                    PermissionCase{"main", "https://app.kestrune.com/list?filter[from]=2026-01-01&q=50%", "system.open", true},
+                    PermissionCase{"main", "https://app.kestrune.com/a|b^c{d}`e#x[1]", "window.innerSize", true}));
 
 TEST(Glob, StarMatchesAnyRun) {
     EXPECT_TRUE(app::glob_match("a*", "a"));

@@ -77,7 +77,7 @@ TEST(OpenableUrl, OnlyWebMailAndPhoneLinks) {
     EXPECT_FALSE(is_openable_url("/usr/bin/xterm"));
     EXPECT_FALSE(is_openable_url("javascript:alert(1)"));
     EXPECT_FALSE(is_openable_url("kestrune://auth"));
-    EXPECT_FALSE(is_openable_url("https:///nohost"));
+    EXPECT_FALSE(is_openable_url("https://"));
     EXPECT_FALSE(is_openable_url(""));
 }
 

@@ -23,6 +23,7 @@
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/tray/gtk_tray.hpp"
 #include "platform/platform.hpp"
+#include "support/committed_url.hpp"
 
 namespace kestrune::gtk {
 
@@ -141,6 +142,17 @@ private:
     // webview.cpp
     WebKitWebView* create_webview(const std::shared_ptr<WindowRecord>& record);
     WebKitWebContext* web_context();
+    // Loads url into the window's webview (main thread).
+    void request_load(const WindowRecord& record, const std::string& url);
+    // Applies fn to the committed URL of the webview `label` under its mutex.
+    template <typename Fn>
+    void track_committed(const std::string& label, Fn fn) {
+        std::lock_guard lock(committed_mutex_);
+        fn(committed_[label]);
+    }
+    void forget_committed(const std::string& label);
+    // Nothing pending once the view is not loading (main thread).
+    void settle_if_idle(const std::string& label, WebKitWebView* view);
 
     // window_events.cpp
     void attach_window_events(const std::shared_ptr<WindowRecord>& record);
@@ -182,6 +194,12 @@ private:
     bool exiting_ = false;
     int exit_code_ = 0;
     guint save_timer_ = 0;
+
+    // The URL of the document each webview shows, kept from its load
+    // notifications on the main thread; any thread reads it (webview_url)
+    // without a round trip to the main thread.
+    std::mutex committed_mutex_;
+    std::map<std::string, support::CommittedUrl> committed_;
 
     std::mutex listeners_mutex_;
     std::map<std::string, std::vector<std::function<void(const std::string&)>>> listeners_;

@@ -85,9 +85,9 @@ void GtkPlatform::page_operation(const std::shared_ptr<WindowRecord>& caller, co
          [&]() -> Answer {
              const auto it = args.find("url");
              if (it == args.end() || !it->is_string()) return std::unexpected("system.open needs a \"url\" text.");
-             const std::string url = it->get<std::string>();
-             if (!support::is_openable_url(url)) return std::unexpected(unopenable_message);
-             if (auto opened = launch_default_for_uri(url); !opened) return std::unexpected(opened.error());
+             const auto url = support::openable_url(it->get<std::string>());
+             if (!url) return std::unexpected(unopenable_message);
+             if (auto opened = launch_default_for_uri(*url); !opened) return std::unexpected(opened.error());
              return nullptr;
          }},
         // webview

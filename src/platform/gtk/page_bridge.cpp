@@ -81,8 +81,9 @@ void GtkPlatform::attach_page_bridge(const std::shared_ptr<WindowRecord>& record
                           }
                           auto message = read_message(value, *pending);
                           if (!message) return TRUE;
-                          const char* uri = webkit_web_view_get_uri(record->webview);
-                          const std::string url = uri != nullptr ? uri : "";
+                          // The calling document's URL: the committed one, not the
+                          // target of a load still pending.
+                          const std::string url = webview_url(label).value_or("");
                           if (!hooks_.page_permission || !hooks_.page_permission(label, url, message->name)) {
                               pending->settle(std::unexpected(not_allowed_message));
                               return TRUE;

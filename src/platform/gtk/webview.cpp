@@ -23,8 +23,13 @@ bool gpu_disabled() {
 
 // Requests to open a new window go to the system browser, never into the shell.
 void open_outside(const char* uri) {
-    if (uri == nullptr || !support::is_openable_url(uri)) return;
-    (void)launch_default_for_uri(uri);
+    if (uri == nullptr) return;
+    if (const auto url = support::openable_url(uri)) (void)launch_default_for_uri(*url);
+}
+
+std::string view_uri(WebKitWebView* view) {
+    const char* uri = webkit_web_view_get_uri(view);
+    return uri != nullptr ? uri : "";
 }
 
 }  // namespace
@@ -72,15 +77,36 @@ WebKitWebView* GtkPlatform::create_webview(const std::shared_ptr<WindowRecord>& 
 
     const std::weak_ptr<WindowRecord> weak = record;
     const std::string label = config.label;
-    connect<void(WebKitWebView*, WebKitLoadEvent)>(view, "load-changed", [this, label](WebKitWebView*, WebKitLoadEvent event) {
-        if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
+    // The committed document's URL (see support/committed_url.hpp); the
+    // page-load hook runs once the new document's URL is in place.
+    connect<void(WebKitWebView*, WebKitLoadEvent)>(view, "load-changed", [this, label](WebKitWebView* view, WebKitLoadEvent event) {
+        switch (event) {
+            case WEBKIT_LOAD_STARTED: track_committed(label, [](support::CommittedUrl& c) { c.load_started(); }); return;
+            case WEBKIT_LOAD_REDIRECTED: return;
+            case WEBKIT_LOAD_COMMITTED: {
+                const std::string uri = view_uri(view);
+                track_committed(label, [&uri](support::CommittedUrl& c) { c.load_committed(uri); });
+                break;
+            }
+            case WEBKIT_LOAD_FINISHED: settle_if_idle(label, view); break;
+        }
         if (exiting_ || !hooks_.page_load) return;
         hooks_.page_load(label);
     });
+    connect<void(WebKitWebView*, GParamSpec*)>(view, "notify::uri", [this, label](WebKitWebView* view, GParamSpec*) {
+        const std::string uri = view_uri(view);
+        const bool loading = webkit_web_view_is_loading(view) != FALSE;
+        track_committed(label, [&](support::CommittedUrl& c) { c.uri_changed(uri, loading); });
+    });
+    connect<void(WebKitWebView*, GParamSpec*)>(view, "notify::is-loading", [this, label](WebKitWebView* view, GParamSpec*) {
+        settle_if_idle(label, view);
+    });
     connect<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
-        view, "web-process-terminated", [this, weak](WebKitWebView* view, WebKitWebProcessTerminationReason reason) {
+        view, "web-process-terminated", [this, weak, label](WebKitWebView* view, WebKitWebProcessTerminationReason reason) {
             if (exiting_ || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || weak.expired()) return;
+            track_committed(label, [](support::CommittedUrl& c) { c.load_requested(); });
             webkit_web_view_reload(view);
+            settle_if_idle(label, view);
         });
     connect<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
         view, "decide-policy", [](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) -> gboolean {
@@ -102,17 +128,43 @@ WebKitWebView* GtkPlatform::create_webview(const std::shared_ptr<WindowRecord>& 
     return view;
 }
 
+void GtkPlatform::request_load(const WindowRecord& record, const std::string& url) {
+    // The view reports the target as its URL from here on, while the old
+    // document still runs: mark the load pending first.
+    track_committed(record.config.label, [](support::CommittedUrl& c) { c.load_requested(); });
+    webkit_web_view_load_uri(record.webview, url.c_str());
+    // A load the view did not take leaves nothing pending.
+    settle_if_idle(record.config.label, record.webview);
+}
+
+void GtkPlatform::settle_if_idle(const std::string& label, WebKitWebView* view) {
+    if (webkit_web_view_is_loading(view)) return;
+    const std::string uri = view_uri(view);
+    track_committed(label, [&uri](support::CommittedUrl& c) { c.load_ended(uri); });
+}
+
+void GtkPlatform::forget_committed(const std::string& label) {
+    std::lock_guard lock(committed_mutex_);
+    committed_.erase(label);
+}
+
+// The committed document's URL, from the guarded copy: no round trip to the
+// main thread (the command channel reads it every 150 ms).
 platform::Result<std::string> GtkPlatform::webview_url(const std::string& label) {
-    return on_window(label, [](WindowRecord& record) -> platform::Result<std::string> {
-        const char* uri = webkit_web_view_get_uri(record.webview);
-        if (uri == nullptr || *uri == '\0') return platform::fail("the webview has no page yet");
-        return std::string(uri);
-    });
+    std::string url;
+    {
+        std::lock_guard lock(committed_mutex_);
+        const auto it = committed_.find(label);
+        if (it == committed_.end()) return platform::fail("no window labelled \"" + label + "\"");
+        url = it->second.url;
+    }
+    if (url.empty()) return platform::fail("the webview has no page yet");
+    return url;
 }
 
 platform::Status GtkPlatform::navigate(const std::string& label, const std::string& url) {
-    return on_window(label, [&url](WindowRecord& record) -> platform::Status {
-        webkit_web_view_load_uri(record.webview, url.c_str());
+    return on_window(label, [this, &url](WindowRecord& record) -> platform::Status {
+        request_load(record, url);
         return {};
     });
 }

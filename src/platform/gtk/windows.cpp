@@ -66,7 +66,7 @@ std::shared_ptr<WindowRecord> GtkPlatform::create_window(const platform::WindowC
                               skip_initial_restore_.end();
     if (!skip_restore) restore_window_state(record);
 
-    webkit_web_view_load_uri(record->webview, config.url.c_str());
+    request_load(*record, config.url);
     if (config.visible) {
         if (config.focus)
             gtk_window_present(record->window);
@@ -91,6 +91,7 @@ void GtkPlatform::forget_window(const std::string& label) {
     record->window = nullptr;
     record->webview = nullptr;
     windows_.erase(label);
+    forget_committed(label);
     if (windows_.empty() && !exiting_) gtk::post_to_main([this] { on_last_window_gone(); });
 }
 

@@ -102,10 +102,12 @@ class DevService:
             raise AssertionError(f"dev service {method} {path} answered {answer.status}: {answer.body}")
         return answer.json()
 
-    def set_mode(self, running=None, stop=None, delay_ms=None):
+    def set_mode(self, running=None, stop=None, delay_ms=None, pages=None):
         """Makes the running-timer and/or stop endpoint answer "normal", "401",
-        "503", "slow" (after delay_ms) or "garbage"."""
-        query = [f"{k}={v}" for k, v in (("running", running), ("stop", stop), ("delay_ms", delay_ms)) if v is not None]
+        "503", "slow" (after delay_ms) or "garbage"; `pages` "slow" holds the
+        HTML pages back for delay_ms (or until set back to "normal")."""
+        query = [f"{k}={v}" for k, v in (("running", running), ("stop", stop), ("pages", pages),
+                                         ("delay_ms", delay_ms)) if v is not None]
         return self.control("POST", "/__test/mode?" + "&".join(query))
 
     def requests(self, since=0):
