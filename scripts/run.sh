@@ -29,7 +29,7 @@ trap 'exit 143' TERM
 "$devservice" &
 devservice_pid=$!
 for _ in $(seq 1 100); do
-  if curl -fsS -o /dev/null --noproxy '*' http://127.0.0.1:3001/__test/health 2>/dev/null; then break; fi
+  if curl -fsS -o /dev/null --noproxy '*' http://127.0.0.1:3001/health 2>/dev/null; then break; fi
   if ! kill -0 "$devservice_pid" 2>/dev/null; then
     echo "run.sh: the dev service did not start (is port 3000 or 3001 in use, e.g. by another 'make run'?)" >&2
     exit 1

@@ -5,10 +5,15 @@
 #include <vector>
 
 #include "app/lifecycle.hpp"
+#include "net/http_client.hpp"
 #include "platform/gtk/make_platform.hpp"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
+    // libcurl's process-wide set-up is not thread-safe: done here, before any thread starts.
+    // Without it the program still runs; the tray logs why it has no HTTP client.
+    if (const auto started = kestrune::net::start_http(); !started)
+        std::fprintf(stderr, "kestrune: %s\n", started.error().c_str());
     // The shell lives as long as the process: worker threads are never
     // joined and may still call into it while the process ends.
     auto* platform = kestrune::gtk::make_gtk_platform(args).release();

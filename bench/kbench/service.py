@@ -50,7 +50,9 @@ class DevService:
 
     def start(self, timeout=20.0):
         out = open(os.path.join(self.log_dir, "devservice.log"), "ab")
-        self.process = subprocess.Popen([self.binary, "--untrusted-host", "none", "--password", PASSWORD],
+        # The test endpoints (ready times, the request log) without pages polling for actions.
+        self.process = subprocess.Popen([self.binary, "--untrusted-host", "none", "--password", PASSWORD,
+                                         "--test-driver", "--no-page-driver"],
                                         stdin=subprocess.DEVNULL, stdout=out, stderr=out, start_new_session=True)
         out.close()
         deadline = time.monotonic() + timeout
@@ -58,12 +60,12 @@ class DevService:
             if self.process.poll() is not None:
                 raise RuntimeError("the dev service ended at start (ports 3000/3001 taken?); see devservice.log")
             try:
-                if _call("GET", API + "/__test/health", timeout=2)[0] == 200:
+                if _call("GET", API + "/health", timeout=2)[0] == 200:
                     return self
             except OSError:
                 pass
             time.sleep(0.1)
-        raise RuntimeError("the dev service did not answer /__test/health")
+        raise RuntimeError("the dev service did not answer /health")
 
     def stop(self):
         if self.process and self.process.poll() is None:

@@ -124,9 +124,10 @@ void me_route(Services& services, const httplib::Request& req, httplib::Response
 }
 
 void running_route(Services& services, const httplib::Request& req, httplib::Response& res) {
-    if (misbehave(services, running_mode(services.switches), res)) return;
+    // As the real service: a request without a valid token is answered 401, whatever the switches say.
     const auto account = require_account(services, req, res);
     if (!account) return;
+    if (misbehave(services, running_mode(services.switches), res)) return;
     const std::optional<std::string> user_id =
         req.has_param("userId") ? std::optional(req.get_param_value("userId")) : std::nullopt;
     if (!require_same_user(*account, user_id, res)) return;
@@ -155,9 +156,9 @@ void start_route(Services& services, const httplib::Request& req, httplib::Respo
 }
 
 void stop_route(Services& services, const httplib::Request& req, httplib::Response& res) {
-    if (misbehave(services, stop_mode(services.switches), res)) return;
     const auto account = require_account(services, req, res);
     if (!account) return;
+    if (misbehave(services, stop_mode(services.switches), res)) return;
     const auto body = json_object_body(req);
     const auto user_id = body ? string_member(*body, "userId") : std::nullopt;
     if (!require_same_user(*account, user_id, res)) return;

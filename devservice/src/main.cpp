@@ -1,6 +1,7 @@
 // The dev service: the development pages on http://localhost:3000/ (and an
 // untrusted copy on 127.0.0.2), the REST API on http://localhost:3001/api/v1,
-// and test-only switches under /__test/. Loopback only.
+// a health probe at /health, and, with --test-driver only, test switches
+// under /__test/. Loopback only.
 #include <signal.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "options.hpp"
 #include "page_routes.hpp"
 #include "request_logging.hpp"
+#include "service_routes.hpp"
 #include "services.hpp"
 #include "test_routes.hpp"
 
@@ -24,15 +26,20 @@ std::string url_host(const std::string& host) { return host.find(':') != std::st
 
 void configure_pages(Listener& listener, Services& services, bool trusted) {
     log_requests(*listener.server, services, listener.name);
+    answer_unknown_routes_with_json(*listener.server);
     add_page_routes(*listener.server, services, listener.name);
-    add_test_page_routes(*listener.server, services, listener.name);
-    if (trusted) add_test_control_routes(*listener.server, services);
+    add_test_page_routes(*listener.server, services, listener.name);  // only with --test-driver
+    if (!trusted) return;
+    add_health_route(*listener.server, services);
+    if (services.options.test_driver) add_test_control_routes(*listener.server, services);
 }
 
 void configure_api(Listener& listener, Services& services) {
     log_requests(*listener.server, services, listener.name);
+    answer_unknown_routes_with_json(*listener.server);
     add_api_routes(*listener.server, services);
-    add_test_control_routes(*listener.server, services);
+    add_health_route(*listener.server, services);
+    if (services.options.test_driver) add_test_control_routes(*listener.server, services);
 }
 
 }  // namespace

@@ -37,6 +37,10 @@ std::expected<Options, std::string> parse_options(std::span<const std::string> a
             options.test_driver = true;
             continue;
         }
+        if (flag == "--no-page-driver") {
+            options.page_driver = false;
+            continue;
+        }
         if (i + 1 >= args.size()) return std::unexpected("unknown option or missing value: " + flag);
         const std::string& value = args[++i];
         if (flag == "--pages-host") {

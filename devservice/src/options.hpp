@@ -19,8 +19,12 @@ struct Options {
     std::string public_api_base;
     // The password every account signs in with.
     std::string password = "dev";
-    // Pages report to the service and take actions from it (end-to-end tests).
+    // The test endpoints under /__test/ exist, and pages report to the service
+    // and take actions from it (end-to-end tests).
     bool test_driver = false;
+    // With test_driver: pages poll for actions. Off for measurements (benchmarks),
+    // where the pages' polling would be counted as the program's own work.
+    bool page_driver = true;
     bool help = false;
 };
 
@@ -34,12 +38,17 @@ inline constexpr const char* usage_text =
     "  --api-port PORT        port of the REST API (default 3001)\n"
     "  --public-api-base URL  API base the pages call (default http://localhost:<api-port>/api/v1)\n"
     "  --password TEXT        the password of every account (default dev)\n"
-    "  --test-driver          let end-to-end tests drive the pages\n"
+    "  --test-driver          the test endpoints under /__test/, and pages that\n"
+    "                         end-to-end tests drive\n"
+    "  --no-page-driver       with --test-driver: pages are not driven (benchmarks)\n"
     "  --help                 this text\n"
     "Only loopback addresses are accepted.\n";
 
 // Reads the arguments after the program name.
 std::expected<Options, std::string> parse_options(std::span<const std::string> args);
+
+// Whether the pages take actions from the tests and report to them.
+inline bool drives_pages(const Options& options) { return options.test_driver && options.page_driver; }
 
 // The API base the pages call.
 std::string api_base_for_pages(const Options& options);

@@ -1,7 +1,5 @@
 #include "test_routes.hpp"
 
-#include <unistd.h>
-
 #include <charconv>
 
 #include "http_json.hpp"
@@ -99,10 +97,6 @@ void add_test_control_routes(httplib::Server& server, Services& services) {
     const auto bind = [&services](void (*route)(Services&, const httplib::Request&, httplib::Response&)) {
         return [&services, route](const httplib::Request& req, httplib::Response& res) { route(services, req, res); };
     };
-    server.Get("/__test/health", [&services](const httplib::Request&, httplib::Response& res) {
-        send_json(res, 200, {{"ok", true}, {"pid", static_cast<long>(getpid())},
-                             {"testDriver", services.options.test_driver}});
-    });
     server.Get("/__test/mode", bind(mode_route));
     server.Post("/__test/mode", bind(mode_route));
     server.Get("/__test/requests", [&services](const httplib::Request& req, httplib::Response& res) {
@@ -120,7 +114,7 @@ void add_test_control_routes(httplib::Server& server, Services& services) {
 }
 
 void add_test_page_routes(httplib::Server& server, Services& services, const std::string& listener) {
-    if (!services.options.test_driver) return;
+    if (!drives_pages(services.options)) return;
     server.Get(next_action_path, [&services](const httplib::Request& req, httplib::Response& res) {
         res.set_header("Cache-Control", "no-store");
         const auto action =

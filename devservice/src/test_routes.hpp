@@ -1,4 +1,5 @@
-// Test-only endpoints under /__test/, on loopback like everything here.
+// Test-only endpoints under /__test/, on loopback like everything here; they
+// exist only when the service runs with --test-driver.
 #pragma once
 
 #include <httplib.h>

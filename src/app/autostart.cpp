@@ -16,8 +16,11 @@ void register_launch_at_login_once(App& app) {
     if (!dir) return;
     const fs::path marker = *dir / autostart_marker_file;
     std::error_code error;
-    // Any entry of that name counts; an entry that cannot be examined counts too.
-    if (fs::symlink_status(marker, error).type() != fs::file_type::not_found) return;
+    // Any entry of that name counts (a directory too). Only an entry that is
+    // known to exist counts: when the check itself fails, the marker counts as
+    // absent, so registration and the marker are tried again.
+    const auto status = fs::symlink_status(marker, error);
+    if (!error && status.type() != fs::file_type::not_found) return;
 
     (void)app.platform.enable_autostart();  // success and failure lead to the same marker
 

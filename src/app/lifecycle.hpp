@@ -14,8 +14,11 @@ inline constexpr const char* deep_link_event = "deep-link://new-url";
 inline constexpr const char* building_failed_message = "error while building Kestrune";
 
 // The whole process: prepares the webview environment, registers the
-// facilities and hooks, builds the shell and runs its loop. Returns the exit code.
-int run_application(platform::Platform& platform, std::vector<std::string> args);
+// facilities and hooks, builds the shell and runs its loop. Returns the exit
+// code. The background threads are started through `spawn` (tests keep them
+// from starting).
+int run_application(platform::Platform& platform, std::vector<std::string> args,
+                    support::Spawner spawn = support::spawn_named);
 
 // The facilities in the order they are registered, single instance first.
 std::vector<platform::FacilitySettings> facility_registrations(const Config& config);

@@ -1,6 +1,9 @@
 #include "app/log.hpp"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 #include <system_error>
 
@@ -16,16 +19,19 @@ void append_log_line(const std::filesystem::path& dir, std::int64_t unix_seconds
     const auto size = fs::file_size(current, size_error);
     if (!size_error && size > log_rotation_threshold) fs::rename(current, dir / rotated_log_file_name, ignored);
 
-    std::FILE* file = std::fopen(current.string().c_str(), "ab");
-    if (file == nullptr) return;
+    const int fd = ::open(current.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
     std::string line = "[" + std::to_string(unix_seconds < 0 ? 0 : unix_seconds) + "] ";
     line.append(message);
     line += '\n';
-    // A buffer as large as the line hands it to the system in one write, so
-    // lines of concurrent threads do not interleave.
-    std::setvbuf(file, nullptr, _IOFBF, line.size() + 1);
-    (void)std::fwrite(line.data(), 1, line.size(), file);
-    (void)std::fclose(file);
+    // One write per line on an append-mode descriptor: lines of concurrent
+    // threads and processes do not interleave. A short write (disk full) is
+    // not retried; the rest of the line is lost like any failed write.
+    ssize_t written = -1;
+    do {
+        written = ::write(fd, line.data(), line.size());
+    } while (written < 0 && errno == EINTR);
+    (void)::close(fd);
 }
 
 void log_line(App& app, std::string_view message) {

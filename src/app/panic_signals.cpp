@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "support/thread.hpp"
+
 namespace kestrune::app {
 
 namespace {
@@ -49,8 +51,15 @@ void append_number(char* buffer, std::size_t size, std::size_t* used, long long 
 void on_fatal_signal(int signal) {
     const int saved_errno = errno;
     if (!panic_logged.exchange(true) && log_path[0] != '\0') {
+        // Named as support::current_thread_name does, with async-signal-safe calls only.
         char thread[17] = {};
-        if (prctl(PR_GET_NAME, thread, 0, 0, 0) != 0 || thread[0] == '\0') std::strcpy(thread, "unnamed");
+        char process[17] = {};
+        if (::gettid() == ::getpid()) {
+            std::strcpy(thread, "main");
+        } else if (prctl(PR_GET_NAME, thread, 0, 0, 0) != 0 || thread[0] == '\0' ||
+                   (support::process_name(process, sizeof process) && std::strcmp(thread, process) == 0)) {
+            std::strcpy(thread, "unnamed");
+        }
         char line[256];
         std::size_t used = 0;
         append(line, sizeof line, &used, "[");

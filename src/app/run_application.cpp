@@ -54,8 +54,8 @@ std::optional<Config> build_config_on_big_stack() {
 
 // Everything the application handle refers to, owned together.
 struct ProcessRecords {
-    ProcessRecords(Config c, platform::Platform& platform, std::vector<std::string> args)
-        : config(std::move(c)), app{platform, config, state, clock, std::move(args)} {}
+    ProcessRecords(Config c, platform::Platform& platform, std::vector<std::string> args, support::Spawner spawn)
+        : config(std::move(c)), app{platform, config, state, clock, std::move(args), std::move(spawn)} {}
     Config config;
     AppState state;
     support::SystemClock clock;
@@ -114,8 +114,7 @@ platform::Hooks make_hooks(App& app) {
     return hooks;
 }
 
-int run_application(platform::Platform& platform, std::vector<std::string> args) {
-    support::set_current_thread_name("main");
+int run_application(platform::Platform& platform, std::vector<std::string> args, support::Spawner spawn) {
     if (const auto applied = apply_browser_arguments(); !applied) {
         std::fprintf(stderr, "%s\n", applied.error().c_str());
         return 1;
@@ -130,7 +129,7 @@ int run_application(platform::Platform& platform, std::vector<std::string> args)
     // The application handle lives as long as the process: worker threads are
     // never joined and may still run while the process exits, so it is never
     // destroyed once the shell runs.
-    auto process = std::make_unique<ProcessRecords>(std::move(*config), platform, std::move(args));
+    auto process = std::make_unique<ProcessRecords>(std::move(*config), platform, std::move(args), std::move(spawn));
     App& app = process->app;
 
     for (const auto& facility : facility_registrations(app.config)) platform.register_facility(facility);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/types.hpp"
+#include "support/executor.hpp"
 #include "tray/tray_state.hpp"
 
 namespace kestrune::app {
@@ -35,6 +36,9 @@ private:
     T value_{};
 };
 
+inline constexpr std::size_t task_workers = 2;
+inline constexpr std::size_t task_queue_capacity = 16;
+
 struct AppState {
     Guarded<tray::TrayState> tray_state;
     Guarded<std::optional<platform::Rect>> last_tray_rect;
@@ -43,6 +47,10 @@ struct AppState {
     std::atomic<bool> popover_placed{false};
     // The last failure of registering the global shortcut, reported to pages.
     Guarded<std::optional<std::string>> shortcut_error;
+    // Where asynchronous work runs (the update commands pages call): two
+    // workers, started on first use, and at most 16 tasks waiting. Last, so
+    // that its workers are joined before the records above go.
+    support::Executor tasks{"task", task_workers, task_queue_capacity};
 };
 
 }  // namespace kestrune::app

@@ -42,12 +42,16 @@ void command_channel_tick(app::App& app) {
     run_timer_window_command(app, *command);
 }
 
+void run_command_watch(app::App& app, const std::function<bool(std::chrono::milliseconds)>& sleep) {
+    while (sleep(command_watch_interval)) command_channel_tick(app);
+}
+
 platform::Status start_timer_window_command_watch(app::App& app) {
     return app.spawn("popover-cmds", [&app] {
-        for (;;) {
-            std::this_thread::sleep_for(command_watch_interval);
-            command_channel_tick(app);
-        }
+        run_command_watch(app, [](std::chrono::milliseconds interval) {
+            std::this_thread::sleep_for(interval);
+            return true;
+        });
     });
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ void command_channel_tick(app::App& app);
 
 // Carries one command out (unknown commands do nothing).
 void run_timer_window_command(app::App& app, const std::string& command);
+
+// The watch's body: waits command_watch_interval through `sleep`, then makes
+// a pass, for as long as `sleep` answers true (the thread's always does).
+void run_command_watch(app::App& app, const std::function<bool(std::chrono::milliseconds)>& sleep);
 
 platform::Status start_timer_window_command_watch(app::App& app);
 

@@ -1,11 +1,11 @@
 #include "bridge/commands.hpp"
 
 #include <array>
+#include <memory>
 
 #include "bridge/trusted_page.hpp"
 #include "popover/prefs.hpp"
 #include "popover/window.hpp"
-#include "support/thread.hpp"
 #include "tray/session.hpp"
 #include "update/page_commands.hpp"
 
@@ -43,19 +43,22 @@ void run_guarded(app::App& app, const platform::CommandCall& call, const Guard& 
     respond(handler());
 }
 
-// Runs a guarded command as a task off the calling thread; the guard runs inside the task.
+// Runs a guarded command as a task on the application's executor. The guard
+// runs first, on the delivering thread, so a refused call starts no work at
+// all; a call that finds the executor's queue full is answered at once.
 template <typename Handler>
 void run_guarded_async(app::App& app, const platform::CommandCall& call, const Guard& guard,
-                       platform::CommandResponder respond, const char* thread_name, Handler handler) {
-    auto task = [&app, label = call.label, guard, respond, handler = std::move(handler)] {
-        if (auto trusted = require_trusted_page(app, label, guard.log_label, guard.refusal); !trusted) {
-            respond(std::unexpected(trusted.error()));
-            return;
-        }
-        respond(handler());
-    };
-    if (auto started = app.spawn(thread_name, task); !started)
-        respond(std::unexpected("The command could not be started (" + started.error() + ")."));
+                       platform::CommandResponder respond, Handler handler) {
+    if (auto trusted = require_trusted_page(app, call.label, guard.log_label, guard.refusal); !trusted) {
+        respond(std::unexpected(trusted.error()));
+        return;
+    }
+    // The responder is shared: a refused submit has already given the task up
+    // when it answers the page.
+    auto shared = std::make_shared<platform::CommandResponder>(std::move(respond));
+    auto task = [shared, handler = std::move(handler)] { (*shared)(handler()); };
+    if (auto queued = app.state.tasks.submit(std::move(task)); !queued)
+        (*shared)(std::unexpected("The command could not be started (" + queued.error() + ")."));
 }
 
 bool dispatch_set_session(app::App& app, const platform::CommandCall& call, const platform::CommandResponder& respond) {
@@ -107,12 +110,12 @@ bool dispatch_desktop_command(app::App& app, const platform::CommandCall& call, 
         return true;
     }
     if (name == cmd_check_update) {
-        run_guarded_async(app, call, check_update_guard, std::move(respond), "page-check",
+        run_guarded_async(app, call, check_update_guard, std::move(respond),
                           [&app] { return update::check_update_command(app); });
         return true;
     }
     if (name == cmd_install_update) {
-        run_guarded_async(app, call, install_update_guard, std::move(respond), "page-install",
+        run_guarded_async(app, call, install_update_guard, std::move(respond),
                           [&app] { return update::install_update_command(app); });
         return true;
     }

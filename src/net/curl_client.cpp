@@ -1,7 +1,9 @@
 // The HTTP client on libcurl.
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
 
-#include <cstdlib>
+#include <atomic>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -14,27 +16,45 @@ namespace kestrune::net {
 
 namespace {
 
-// Hosts that are never reached through a proxy, added to the user's own list.
+// Hosts that are never reached through a proxy: curl's own check, beside ours.
 constexpr const char* loopback_hosts = "localhost,127.0.0.1,::1";
 
-// libcurl's process-wide set-up, done once whichever thread gets here first.
-platform::Status global_init() {
-    static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (code != CURLE_OK) return platform::fail(std::string("libcurl did not start (") + curl_easy_strerror(code) + ")");
-    return {};
+std::atomic<bool> http_started{false};
+
+bool is_loopback_host(std::string host) {
+    for (char& c : host)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host == "localhost" || host.ends_with(".localhost")) return true;
+    in_addr v4{};
+    if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+    return false;
 }
 
-std::string no_proxy_list() {
-    std::string list;
-    for (const char* name : {"NO_PROXY", "no_proxy"}) {
-        if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
-            list = value;
-            break;
-        }
+// The host of a URL as curl reads it; empty when it has none.
+std::string url_host(const std::string& url) {
+    CURLU* parsed = curl_url();
+    if (parsed == nullptr) return {};
+    std::string host;
+    char* text = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &text, 0) == CURLUE_OK && text != nullptr) {
+        host = text;
     }
-    if (list == "*") return list;
-    if (!list.empty()) list += ',';
-    return list + loopback_hosts;
+    curl_free(text);
+    curl_url_cleanup(parsed);
+    return host;
+}
+
+// The proxy for one request: "" for direct.
+platform::Result<std::string> proxy_for_request(const ClientOptions& options, const std::string& url) {
+    const std::string host = url_host(url);
+    if (host.empty() || is_loopback_host(host) || !options.proxy_for) return std::string();
+    auto proxy = options.proxy_for(url);
+    if (!proxy) return platform::fail("no proxy for the request (" + proxy.error() + ")");
+    return proxy;
 }
 
 // A header line must stay one line: names are HTTP tokens, values have no control characters.
@@ -56,15 +76,27 @@ struct EasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
 
+// The body as it arrives, after decompression, up to the limit.
+struct BodySink {
+    std::string text;
+    std::size_t limit = 0;
+    bool over = false;
+};
+
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    auto* sink = static_cast<BodySink*>(user);
+    const std::size_t length = size * count;
+    if (length > sink->limit - sink->text.size()) {
+        sink->over = true;
+        return 0;  // curl ends the transfer with a write error
+    }
+    sink->text.append(data, length);
+    return length;
 }
 
 class CurlClient final : public HttpClient {
 public:
-    CurlClient(CURL* handle, ClientOptions options)
-        : handle_(handle), options_(std::move(options)), no_proxy_(no_proxy_list()) {}
+    CurlClient(CURL* handle, ClientOptions options) : handle_(handle), options_(std::move(options)) {}
 
     platform::Result<Response> get(const std::string& url, const Headers& headers) override {
         return perform(url, headers, std::nullopt);
@@ -94,7 +126,10 @@ private:
             header_list.reset(grown);
         }
 
-        std::string received;
+        const auto proxy = proxy_for_request(options_, url);
+        if (!proxy) return platform::fail(proxy.error());
+
+        BodySink received{.text = {}, .limit = options_.body_limit, .over = false};
         char error_buffer[CURL_ERROR_SIZE] = {};
 
         bool ok = curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK;
@@ -108,7 +143,9 @@ private:
         }
         ok = ok && curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
         ok = ok && curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
-        ok = ok && curl_easy_setopt(h, CURLOPT_NOPROXY, no_proxy_.c_str()) == CURLE_OK;
+        // An empty proxy is direct, whatever the environment says: the platform decides.
+        ok = ok && curl_easy_setopt(h, CURLOPT_PROXY, proxy->c_str()) == CURLE_OK;
+        ok = ok && curl_easy_setopt(h, CURLOPT_NOPROXY, loopback_hosts) == CURLE_OK;
         ok = ok && curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK;
         ok = ok && curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get()) == CURLE_OK;
         ok = ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &append_body) == CURLE_OK;
@@ -128,6 +165,7 @@ private:
         // The buffer and the header list die with this call; the handle must not keep them.
         (void)curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
         (void)curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+        if (received.over) return platform::fail(body_over_limit_text(options_.body_limit));
         if (code != CURLE_OK) {
             return platform::fail(error_buffer[0] != '\0' ? std::string(error_buffer) : curl_easy_strerror(code));
         }
@@ -135,18 +173,31 @@ private:
         long status = 0;
         if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status == 0)
             return platform::fail("no HTTP status in the answer");
-        return Response{static_cast<int>(status), std::move(received)};
+        return Response{static_cast<int>(status), std::move(received.text)};
     }
 
     std::unique_ptr<CURL, EasyDeleter> handle_;
     ClientOptions options_;
-    std::string no_proxy_;  // read from the environment once, when the client is made
 };
 
 }  // namespace
 
+std::string body_over_limit_text(std::size_t limit) {
+    constexpr std::size_t mib = 1024 * 1024;
+    if (limit != 0 && limit % mib == 0) return "response body over " + std::to_string(limit / mib) + " MiB";
+    return "response body over " + std::to_string(limit) + " bytes";
+}
+
+platform::Status start_http() {
+    static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (code != CURLE_OK) return platform::fail(std::string("libcurl did not start (") + curl_easy_strerror(code) + ")");
+    http_started.store(true);
+    return {};
+}
+
 platform::Result<std::unique_ptr<HttpClient>> make_http_client(const ClientOptions& options) {
-    if (auto started = global_init(); !started) return platform::fail(started.error());
+    if (!http_started.load()) return platform::fail("the HTTP client was not set up at start");
+    if (options.timeout <= std::chrono::milliseconds::zero()) return platform::fail("an HTTP client needs a time-out");
     CURL* handle = curl_easy_init();
     if (handle == nullptr) return platform::fail("libcurl could not make a connection handle");
     return std::unique_ptr<HttpClient>(std::make_unique<CurlClient>(handle, options));

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,13 +23,33 @@ struct Response {
     std::string body;
 };
 
+// Where the request for a URL goes: "" to go direct, or a proxy URL
+// ("http://proxy:3128", "socks5h://host:1080"). A failure fails the request.
+using ProxyLookup = std::function<platform::Result<std::string>(const std::string& url)>;
+
+inline constexpr std::chrono::milliseconds default_timeout{30'000};
+inline constexpr std::size_t default_body_limit = 1024 * 1024;
+
 struct ClientOptions {
-    // The whole request, from resolving the host to the last byte of the body; zero means none.
-    std::chrono::milliseconds timeout{0};
+    // The whole request, from resolving the host to the last byte of the body.
+    // Never zero: make_http_client refuses a client without a time-out.
+    std::chrono::milliseconds timeout{default_timeout};
     // Redirects are answered as they are (a 3xx status) unless this is set.
     bool follow_redirects = false;
     std::string user_agent;  // none sent when empty
+    // The largest body taken, counted after decompression; a longer one is a
+    // transport failure ("response body over 1 MiB").
+    std::size_t body_limit = default_body_limit;
+    // Asked before each request to a host that is not loopback; unset means direct.
+    ProxyLookup proxy_for;
 };
+
+// The failure text of a body over `limit` bytes: "response body over 1 MiB".
+std::string body_over_limit_text(std::size_t limit);
+
+// Sets libcurl up for the process. Call once, before any thread starts (main
+// does); clients cannot be made before.
+platform::Status start_http();
 
 // Any status is a response; only transport failures (no connection, time-out,
 // TLS, a malformed answer) are errors, with a readable text.
@@ -43,7 +65,8 @@ public:
 };
 
 // A client on libcurl. TLS peers and host names are always verified; only
-// http and https are spoken; loopback hosts never go through a proxy.
+// http and https are spoken; loopback hosts never go through a proxy and
+// never cause a proxy lookup.
 platform::Result<std::unique_ptr<HttpClient>> make_http_client(const ClientOptions& options);
 
 }  // namespace kestrune::net

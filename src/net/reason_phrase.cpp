@@ -85,12 +85,8 @@ std::string_view reason_phrase(int status) {
 }
 
 std::string status_text(int status) {
-    std::string text = std::to_string(status);
-    if (const auto phrase = reason_phrase(status); !phrase.empty()) {
-        text += ' ';
-        text += phrase;
-    }
-    return text;
+    const auto phrase = reason_phrase(status);
+    return std::to_string(status) + " " + std::string(phrase.empty() ? unknown_status_phrase : phrase);
 }
 
 }  // namespace kestrune::net

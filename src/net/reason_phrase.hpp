@@ -9,8 +9,11 @@ namespace kestrune::net {
 // "Service Unavailable" for 503; empty for a code without a registered phrase.
 std::string_view reason_phrase(int status);
 
-// The code, a space and its reason phrase ("404 Not Found"); the bare code
-// when it has no phrase.
+// What a code without a registered phrase is written with.
+inline constexpr std::string_view unknown_status_phrase = "<unknown status code>";
+
+// The code, a space and its reason phrase ("404 Not Found"); for a code
+// without a phrase, "<unknown status code>" in its place ("599 <unknown status code>").
 std::string status_text(int status);
 
 }  // namespace kestrune::net

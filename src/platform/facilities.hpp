@@ -1,5 +1,5 @@
 // The shell's smaller facilities: paths, shell-open, deep links, launch at
-// login, dialogs, the global shortcut, lifecycle.
+// login, the network's proxy, dialogs, the global shortcut, lifecycle.
 #pragma once
 
 #include <filesystem>
@@ -41,6 +41,15 @@ public:
     // Registers the program, with the launch arguments given at registration, to start at login.
     virtual Status enable_autostart() = 0;
     virtual Result<bool> autostart_enabled() = 0;
+};
+
+class Network {
+public:
+    virtual ~Network() = default;
+    // The proxy the desktop's settings give for a URL, as the pages' requests
+    // use it: "" for direct, else a proxy URL ("http://host:3128",
+    // "socks5h://host:1080"). Callable from any thread; may block.
+    virtual Result<std::string> proxy_for_url(const std::string& url) = 0;
 };
 
 enum class DialogKind { Info, Warning, Error };

@@ -17,6 +17,7 @@ class Platform : public Shell,
                  public ShellOpen,
                  public DeepLinks,
                  public Autostart,
+                 public Network,
                  public Dialogs,
                  public GlobalShortcut,
                  public Lifecycle {};

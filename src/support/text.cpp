@@ -7,8 +7,11 @@ namespace kestrune::support {
 std::string escape_for_list(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t length = 0;
+        const char32_t cp = decode_utf8_at(text, pos, length);
+        // Multi-byte sequences never match a case: only their code point is looked at.
+        const char c = length == 1 ? text[pos] : '\x01';
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -17,14 +20,17 @@ std::string escape_for_list(std::string_view text) {
             case '\t': out += "\\t"; break;
             case '\0': out += "\\0"; break;
             default:
-                if (byte < 0x20 || byte == 0x7f) {
+                // C0, DEL and C1 (U+0080 to U+009F, two bytes in UTF-8) are escaped;
+                // a malformed byte is kept as it is.
+                if (cp < 0x20 || cp == 0x7f || (length == 2 && cp >= 0x80 && cp <= 0x9f)) {
                     char escaped[12];
-                    std::snprintf(escaped, sizeof escaped, "\\u{%x}", byte);
+                    std::snprintf(escaped, sizeof escaped, "\\u{%x}", static_cast<unsigned>(cp));
                     out += escaped;
                 } else {
-                    out += c;
+                    out.append(text.substr(pos, length));
                 }
         }
+        pos += length;
     }
     return out;
 }

@@ -2,6 +2,7 @@
 // panic logger can say where a panic happened.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -17,7 +18,12 @@ platform::Status spawn_named(const std::string& name, std::function<void()> body
 // Names the calling thread.
 void set_current_thread_name(const std::string& name);
 
-// The calling thread's name, or "unnamed" when it has none.
+// The calling thread's name: "main" on the process's main thread, "unnamed"
+// for a thread that has none or only the process name it inherited.
 std::string current_thread_name();
+
+// The process's name (its main thread's, as ps shows it) into out, with at
+// most size - 1 characters. Async-signal-safe. False when it cannot be read.
+bool process_name(char* out, std::size_t size);
 
 }  // namespace kestrune::support

@@ -10,9 +10,14 @@ std::string stop_timer_url(const Session& session) { return session.api_base + s
 
 net::Headers auth_headers(const Session& session) { return {{"Authorization", "Bearer " + session.token}}; }
 
-net::ClientOptions api_client_options(const app::Config& config, std::chrono::milliseconds timeout) {
+net::ClientOptions api_client_options(app::App& app, std::chrono::milliseconds timeout) {
     // API calls never follow redirects: the bearer token goes to the API base only.
-    return {.timeout = timeout, .follow_redirects = false, .user_agent = "Kestrune-Desktop/" + config.version};
+    net::ClientOptions options;
+    options.timeout = timeout;
+    options.follow_redirects = false;
+    options.user_agent = "Kestrune-Desktop/" + app.config.version;
+    options.proxy_for = [&platform = app.platform](const std::string& url) { return platform.proxy_for_url(url); };
+    return options;
 }
 
 }  // namespace kestrune::tray

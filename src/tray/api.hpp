@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/config.hpp"
+#include "app/app.hpp"
 #include "net/http_client.hpp"
 #include "tray/tray_state.hpp"
 
@@ -19,7 +19,8 @@ std::string stop_timer_url(const Session& session);
 // The bearer "Authorization" header.
 net::Headers auth_headers(const Session& session);
 
-// The HTTP client options of the tray's requests, with the given time-out.
-net::ClientOptions api_client_options(const app::Config& config, std::chrono::milliseconds timeout);
+// The HTTP client options of the tray's requests, with the given time-out;
+// the proxy comes from the desktop's settings, as the pages' does.
+net::ClientOptions api_client_options(app::App& app, std::chrono::milliseconds timeout);
 
 }  // namespace kestrune::tray

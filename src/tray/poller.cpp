@@ -80,7 +80,7 @@ bool poll_tick(app::App& app, PollerState& state, net::HttpClient& client) {
 
 platform::Status start_poller(app::App& app) {
     return app.spawn("tray-poller", [&app] {
-        auto client = net::make_http_client(api_client_options(app.config, poll_timeout));
+        auto client = net::make_http_client(api_client_options(app, poll_timeout));
         if (!client) {
             app::log_line(app, log_no_http_client + client.error() + ")");
             return;

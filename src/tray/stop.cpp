@@ -15,7 +15,7 @@ namespace kestrune::tray {
 namespace {
 
 void send_stop(app::App& app, const Session& session) {
-    auto client = net::make_http_client(api_client_options(app.config, stop_timeout));
+    auto client = net::make_http_client(api_client_options(app, stop_timeout));
     if (!client) {
         app::log_line(app, log_stop_failed + client.error() + ")");
         return;

@@ -169,6 +169,35 @@ class Switches(DevServiceCase):
         self.assertNotIn(self.session["token"], log)
         self.assertIn("devservice: api POST /api/v1/time-entries/timer/stop -> 404", log)
 
+    def test_switches_apply_only_to_requests_with_a_valid_token(self):
+        stop = {"userId": self.session["userId"]}
+        for mode in ("401", "503", "garbage", "slow"):
+            with self.subTest(mode=mode):
+                self.dev.set_mode(running=mode, stop=mode, delay_ms=3000)
+                began = time.monotonic()
+                for token in (False, "f" * 64):
+                    answer = self.running(token=token)
+                    self.assertEqual(answer.status, 401)
+                    self.assertEqual(answer.json(), {"error": "Your session has ended. Sign in again."})
+                    self.assertEqual(http("POST", f"{API_BASE}/time-entries/timer/stop", stop,
+                                          headers={} if token is False else {"Authorization": "Bearer " + token}
+                                          ).status, 401)
+                self.assertLess(time.monotonic() - began, 2.5, "a request without a valid token is not slowed")
+        # With the valid token the switch applies.
+        self.dev.set_mode(running="503", stop="normal")
+        self.assertEqual(self.running().status, 503)
+
+    def test_unknown_routes_answer_json_404(self):
+        for url in (f"{API_BASE}/no/such/route", f"{CONTROL}/nothing-here", "http://127.0.0.1:3000/nothing-here",
+                    "http://127.0.0.2:3000/nothing-here"):
+            with self.subTest(url=url):
+                answer = http("GET", url)
+                self.assertEqual(answer.status, 404)
+                self.assertEqual(answer.json(), {"error": "Not found."})
+        # A route's own 404 keeps its own body.
+        self.assertEqual(self.dev.api("POST", "/time-entries/timer/stop", self.session,
+                                      {"userId": self.session["userId"]}).json(), {"error": "No timer is running."})
+
     def test_reset_restores_everything(self):
         self.dev.start_timer(self.session, "Acme")
         self.dev.set_mode(running="503")
@@ -184,7 +213,32 @@ class Listening(DevServiceCase):
         second = subprocess.run([devservice_path()], capture_output=True, text=True, timeout=10)
         self.assertEqual(second.returncode, 1)
         self.assertIn("cannot listen on", second.stderr)
-        self.assertEqual(http("GET", f"{CONTROL}/__test/health").status, 200)
+        self.assertEqual(http("GET", f"{CONTROL}/health").status, 200)
+
+    def test_test_endpoints_exist_only_with_the_test_driver(self):
+        plain = subprocess.Popen([devservice_path(), "--pages-port", "3990", "--api-port", "3991",
+                                  "--untrusted-host", "none"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(plain.wait, 10)
+        self.addCleanup(plain.terminate)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            try:
+                health = http("GET", "http://127.0.0.1:3991/health", timeout=2)
+                break
+            except OSError:
+                time.sleep(0.1)
+        else:
+            self.fail("the dev service without --test-driver did not answer /health")
+        self.assertEqual(health.status, 200)
+        self.assertFalse(health.json()["testDriver"])
+        for url in ("http://127.0.0.1:3991/__test/health", "http://127.0.0.1:3991/__test/requests?since=0",
+                    "http://127.0.0.1:3990/__test/ready-times", "http://127.0.0.1:3990/__test/next-action?page=/"):
+            with self.subTest(url=url):
+                self.assertEqual(http("GET", url).status, 404)
+        self.assertEqual(http("POST", "http://127.0.0.1:3991/__test/mode?running=503").status, 404)
+        # The running test service has them, and its health probe is outside /__test/ too.
+        self.assertEqual(http("GET", f"{CONTROL}/health").json()["testDriver"], True)
+        self.assertEqual(http("GET", f"{CONTROL}/__test/requests?since=0").status, 200)
 
     def test_only_loopback_addresses_are_accepted(self):
         for flag, value in (("--pages-host", "0.0.0.0"), ("--api-host", "192.168.1.10"), ("--api-host", "::"),

@@ -7,6 +7,7 @@ import os
 import re
 import shutil
 import subprocess
+import time
 import unittest
 
 from harness import KestruneTestCase, wait_until
@@ -122,10 +123,59 @@ class StatusNotifierItem(TrayTestCase):
 
     def test_rejected_session_is_dropped(self):
         item = self.start_with_tray()
+        session = self.dev.sign_in()
+        self.dev.start_timer(session, "Acme")
+        self.push_session(session)
+        wait_until(lambda: item.title() == "▶ 0:00", 10, "the running timer in the tray")
+        # The session ends on the service: the next poll is answered 401.
         self.dev.set_mode(running="401")
-        self.push_session(self.dev.sign_in())
-        self.program.wait_for_log("the 401", lambda m: m == "tray: session rejected (401), dropped", timeout=15)
-        self.assertEqual(item.title(), "--:--")
+        self.program.wait_for_log("the 401", lambda m: m == "tray: session rejected (401), dropped", timeout=30)
+        seen = self.dev.last_request_seq()
+        # The timer goes from the tray at once (not after three failed polls), and the
+        # dropped session is never polled again.
+        wait_until(lambda: item.title() == "--:--", 3, "the idle title right after the 401")
+        wait_until(lambda: item.labels()[:2] == IDLE_TEXTS, 3, "the idle menu texts")
+        holds_for(lambda: not [r for r in self.dev.requests(seen) if r["path"].endswith("/timer/running")], 22,
+                  "no poll after the session was dropped")
+
+    def test_an_answer_after_6_seconds_counts_and_a_poll_gives_up_after_8(self):
+        item = self.start_with_tray()
+        session = self.dev.sign_in()
+        self.dev.start_timer(session, "Acme")
+        self.dev.set_mode(running="slow", delay_ms=6000)
+        self.push_session(session)
+        wait_until(lambda: item.title() == "▶ 0:00", 12, "the running timer, answered after 6 s")
+        # Answers slower than the 8 s time-out are failures; the third in a row is logged
+        # with the client's text, which names the time waited.
+        self.dev.set_mode(running="slow", delay_ms=10000)
+        line = self.program.wait_for_log("the third failed poll", lambda m: m.startswith("tray: poll failing ("),
+                                         timeout=90)[0]
+        self.assertRegex(line, r"timed out after 8\d{3} milliseconds", line)
+        wait_until(lambda: item.title() == "--:--", 3, "no running timer after three failures")
+
+    def test_a_stop_waits_15_seconds_for_its_answer(self):
+        item = self.start_with_tray()
+        session = self.dev.sign_in()
+        self.dev.start_timer(session, "Acme")
+        self.push_session(session)
+        wait_until(lambda: item.title() == "▶ 0:00", 10, "the running timer in the tray")
+
+        # Answered after 12 s: longer than a poll may take, still a stop.
+        self.dev.set_mode(stop="slow", delay_ms=12000)
+        began = time.monotonic()
+        item.click(lambda label: label.startswith("Stop — "))
+        self.program.wait_for_log("the slow stop", lambda m: m == "tray: stopped timer (200 OK)", timeout=25)
+        self.assertGreaterEqual(time.monotonic() - began, 11.5)
+        wait_until(lambda: item.title() == "--:--", 10, "the idle title after the stop")
+
+        # Not answered within 15 s: a failure, with the time waited in the client's text.
+        self.dev.start_timer(session, "Acme")
+        wait_until(lambda: item.title() == "▶ 0:00", 30, "the new running timer in the tray")
+        self.dev.set_mode(stop="slow", delay_ms=25000)
+        item.click(lambda label: label.startswith("Stop — "))
+        line = self.program.wait_for_log("the stop's time-out", lambda m: m.startswith("tray: stop failed ("),
+                                         timeout=25)[0]
+        self.assertRegex(line, r"timed out after 15\d{3} milliseconds", line)
 
     def test_quit_from_the_menu_ends_the_program_and_releases_the_item(self):
         item = self.start_with_tray()

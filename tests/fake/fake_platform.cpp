@@ -398,6 +398,12 @@ Result<bool> FakePlatform::autostart_enabled() {
     return autostart_on;
 }
 
+Result<std::string> FakePlatform::proxy_for_url(const std::string& url) {
+    if (auto error = record("proxy_for_url", url)) return platform::fail(*error);
+    std::lock_guard lock(mutex_);
+    return proxy;
+}
+
 Status FakePlatform::message_dialog(const std::string& title, const std::string& text, DialogKind) {
     if (auto error = record("message_dialog")) return platform::fail(*error);
     std::lock_guard lock(mutex_);

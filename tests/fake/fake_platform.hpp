@@ -49,6 +49,7 @@ public:
     std::vector<Monitor> monitor_list;
     std::optional<Monitor> primary;
     std::optional<std::filesystem::path> config_directory;
+    std::string proxy;  // what proxy_for_url answers: direct unless a test sets one
     std::vector<std::string> start_links;
     std::map<std::string, MenuItem> menu_items;
     std::map<std::string, std::vector<MenuEntry>> menus;
@@ -134,6 +135,7 @@ public:
     void listen(const std::string& event, std::function<void(const std::string&)> handler) override;
     Status enable_autostart() override;
     Result<bool> autostart_enabled() override;
+    Result<std::string> proxy_for_url(const std::string& url) override;
     Status message_dialog(const std::string& title, const std::string& text, DialogKind kind) override;
     Result<bool> ask_dialog(const std::string& title, const std::string& text, DialogKind kind,
                             const std::string& yes_label, const std::string& no_label) override;

@@ -60,6 +60,19 @@ TEST(Activate, RestoresMovesShowsFocusesAndRefreshes) {
     EXPECT_EQ(w.scripts, std::vector<std::string>{"window.__kestruneRefresh && window.__kestruneRefresh()"});
 }
 
+TEST(Activate, OffScreenWindowGoesToThePrimaryEvenWhenItIsNotListedFirst) {
+    fake::TestApp t;
+    auto& main = t.platform.add_window("main", "http://localhost:3000/", false);
+    main.position = {-9000, 0};
+    main.size = {1600, 1200};
+    t.platform.monitor_list = {right, primary};
+    t.platform.primary = primary;
+    bridge::activate_main_window(t.app);
+    const auto& w = t.platform.windows.at("main");
+    EXPECT_EQ(w.size, (platform::PhysicalSize{1600, 1080}));
+    EXPECT_EQ(w.position, (platform::PhysicalPosition{160, 0}));  // centred on the primary, not on "right"
+}
+
 TEST(Activate, FailuresAreDroppedAndTheNextStepRuns) {
     fake::TestApp t;
     t.platform.add_window("main", "http://localhost:3000/", false);

@@ -29,6 +29,22 @@ TEST(Autostart, ADirectoryNamedLikeTheMarkerCounts) {
     EXPECT_EQ(t.platform.count("enable_autostart"), 0u);
 }
 
+TEST(Autostart, AMarkerThatCannotBeCheckedCountsAsAbsent) {
+    // The check fails (a loop of symbolic links on the way to the marker): the
+    // marker is not known to exist, so the registration is made again.
+    TestApp t;
+    const auto loop = t.temp.path() / "loop";
+    std::filesystem::create_symlink(loop, loop);
+    t.platform.config_directory = loop / "app.kestrune.desktop";
+    std::error_code error;
+    (void)std::filesystem::symlink_status(*t.platform.config_directory / ".autostart-registered", error);
+    ASSERT_TRUE(error) << "the check was meant to fail";
+    app::register_launch_at_login_once(t.app);
+    EXPECT_EQ(t.platform.count("enable_autostart"), 1u);
+    app::register_launch_at_login_once(t.app);
+    EXPECT_EQ(t.platform.count("enable_autostart"), 2u);  // the marker could not be written: tried again
+}
+
 TEST(Autostart, FailedEnableStillWritesTheMarker) {
     TestApp t;
     t.platform.fail("enable_autostart");

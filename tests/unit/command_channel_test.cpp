@@ -23,6 +23,21 @@ protected:
     fake::TestApp t;
 };
 
+TEST_F(CommandChannel, TheWatchPassesEvery150Milliseconds) {
+    t.platform.windows.at("popover").url = "http://localhost:3000/popover#__cmd__:hide";
+    std::vector<std::chrono::milliseconds> sleeps;
+    bool hidden_after_first_pass = false;
+    bridge::run_command_watch(t.app, [&](std::chrono::milliseconds interval) {
+        sleeps.push_back(interval);
+        if (sleeps.size() == 2) hidden_after_first_pass = !popover().visible;
+        return sleeps.size() < 4;
+    });
+    // A hide reaches the window after one 150 ms wait, well within a second.
+    EXPECT_TRUE(hidden_after_first_pass);
+    EXPECT_EQ(sleeps, std::vector<std::chrono::milliseconds>(4, std::chrono::milliseconds(150)));
+    EXPECT_EQ(t.platform.count("webview_url popover"), 3u);  // one read per pass
+}
+
 TEST_F(CommandChannel, Hide) {
     command("hide");
     EXPECT_FALSE(popover().visible);

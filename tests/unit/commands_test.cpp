@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <filesystem>
+#include <mutex>
 
 #include "bridge/command_channel.hpp"
 #include "bridge/commands.hpp"
 #include "bridge/page_load.hpp"
 #include "bridge/page_scripts.hpp"
 #include "fake/test_app.hpp"
+#include "support/thread.hpp"
 
 namespace kestrune {
 namespace {
@@ -59,13 +62,12 @@ TEST_P(Refusals, UntrustedPagesGetTheTextAndOneLogLine) {
     untrusted();
     const auto result = call(t, GetParam().command);
     ASSERT_TRUE(result.handled);
-    t.run_spawned("page-check");
-    t.run_spawned("page-install");
-    ASSERT_TRUE(result.answer);
+    ASSERT_TRUE(result.answer) << "refused on the delivering thread, before any task";
     ASSERT_FALSE(*result.answer);
     EXPECT_EQ(result.answer->error(), GetParam().message);
     EXPECT_EQ(t.log_messages(), std::vector<std::string>{GetParam().log_line});
     EXPECT_TRUE(t.platform.windows.at("popover").visible == false);
+    EXPECT_EQ(t.state.tasks.thread_count(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,13 +141,77 @@ TEST_F(Commands, HandlerFailureTextReachesThePage) {
     EXPECT_EQ(result.answer->error(), "The timer window did not open (window is gone).");
 }
 
-TEST_F(Commands, UpdateChecksRunAsTasksOffTheCallingThread) {
-    const auto check = call(t, "desktop_check_update");
-    EXPECT_TRUE(check.handled);
-    EXPECT_FALSE(check.answer);  // not yet: the task has not run
-    EXPECT_EQ(t.spawned_names(), std::vector<std::string>{"page-check"});
-    const auto install = call(t, "desktop_install_update");
-    EXPECT_EQ(t.spawned_names(), (std::vector<std::string>{"page-check", "page-install"}));
+// The threads of this process, as the kernel counts them.
+std::size_t thread_count() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+// Collects answers that may come from other threads.
+struct Answers {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<std::expected<json, std::string>, std::string>> got;  // answer, answering thread
+
+    platform::CommandResponder responder() {
+        return [this](std::expected<json, std::string> answer) {
+            std::lock_guard lock(mutex);
+            got.emplace_back(std::move(answer), support::current_thread_name());
+            changed.notify_all();
+        };
+    }
+    bool wait_for(std::size_t count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return got.size() >= count; });
+    }
+};
+
+TEST_F(Commands, UpdateCommandsRunAsTasksOnTheExecutor) {
+    Answers answers;
+    for (const char* name : {"desktop_check_update", "desktop_install_update"})
+        EXPECT_TRUE(bridge::dispatch_desktop_command(t.app, {name, json::object(), "main"}, answers.responder()));
+    ASSERT_TRUE(answers.wait_for(2));
+    std::lock_guard lock(answers.mutex);
+    for (const auto& [answer, thread] : answers.got) {
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error(), "Updates aren't available in this version of Kestrune yet.");
+        EXPECT_TRUE(thread == "task-1" || thread == "task-2") << thread;
+    }
+    EXPECT_EQ(t.state.tasks.thread_count(), 2u);
+}
+
+TEST_F(Commands, AFloodOfAsyncCallsLeavesTheThreadCountFlat) {
+    const std::size_t before = thread_count();
+    // From an untrusted page: every call is refused at once and starts nothing.
+    untrusted();
+    for (int i = 0; i < 3000; ++i) {
+        const auto result = call(t, i % 2 ? "desktop_check_update" : "desktop_install_update");
+        ASSERT_TRUE(result.answer && !*result.answer) << i;
+    }
+    EXPECT_EQ(thread_count(), before);
+    EXPECT_EQ(t.state.tasks.thread_count(), 0u);
+    EXPECT_EQ(t.log_messages().size(), 3000u);
+
+    // From a trusted page: each call is answered, by a task or as "too many waiting",
+    // and never by more than the executor's two workers.
+    t.platform.windows.at("main").url = "http://localhost:3000/index.html";
+    Answers answers;
+    std::size_t most = 0;
+    for (int i = 0; i < 3000; ++i) {
+        bridge::dispatch_desktop_command(t.app, {"desktop_check_update", json::object(), "main"}, answers.responder());
+        most = std::max(most, thread_count());
+    }
+    ASSERT_TRUE(answers.wait_for(3000));
+    EXPECT_LE(most, before + app::task_workers);
+    std::lock_guard lock(answers.mutex);
+    EXPECT_EQ(answers.got.size(), 3000u);
+    for (const auto& [answer, thread] : answers.got) {
+        ASSERT_FALSE(answer);
+        EXPECT_TRUE(answer.error() == "Updates aren't available in this version of Kestrune yet." ||
+                    answer.error() == "The command could not be started (too many tasks are waiting).")
+            << answer.error();
+    }
 }
 
 TEST_F(Commands, WrongArgumentTypesAreRejectedBeforeTheHandlerRuns) {

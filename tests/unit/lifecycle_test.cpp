@@ -191,7 +191,13 @@ TEST(RunApplication, RegistersFacilitiesInOrderAndBuildsBothWindows) {
     fake::TempDir temp;
     platform.config_directory = temp.path() / "config";
     ::setenv(app::browser_arguments_variable, "--foo", 1);
-    EXPECT_EQ(app::run_application(platform, {"kestrune"}), 0);
+    // The set-up's threads are noted, not started: they would outlive this test's fake.
+    std::vector<std::string> threads;
+    const auto note = [&threads](const std::string& name, std::function<void()>) -> platform::Status {
+        threads.push_back(name);
+        return {};
+    };
+    EXPECT_EQ(app::run_application(platform, {"kestrune"}, note), 0);
     EXPECT_STREQ(std::getenv(app::browser_arguments_variable), "--foo --disable-gpu");
     ::unsetenv(app::browser_arguments_variable);
 
@@ -213,6 +219,11 @@ TEST(RunApplication, RegistersFacilitiesInOrderAndBuildsBothWindows) {
     EXPECT_TRUE(platform.windows.at("main").visible);
     EXPECT_FALSE(platform.windows.at("popover").visible);
     EXPECT_TRUE(platform.has_tray_icon("kestrune-tray"));  // the set-up ran when the loop was ready
+    // The tray's three loops, in order, after the tray was built.
+    const auto at = [&threads](const char* name) { return std::find(threads.begin(), threads.end(), name) - threads.begin(); };
+    ASSERT_LT(at("tray-poller"), static_cast<long>(threads.size())) << testing::PrintToString(threads);
+    EXPECT_LT(at("tray-poller"), at("tray-display"));
+    EXPECT_LT(at("tray-display"), at("popover-cmds"));
 }
 
 TEST(RunApplication, BuildFailureStopsWithTheMessage) {

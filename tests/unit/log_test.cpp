@@ -83,5 +83,23 @@ TEST(Log, ConcurrentWritersKeepLinesWhole) {
     EXPECT_EQ(count, 800);
 }
 
+TEST(Log, LinesLongerThanAnyBufferStayWholeUnderConcurrentWriters) {
+    // Far beyond stdio's buffer: each line must still reach the file in one write.
+    TestApp t;
+    constexpr std::size_t length = 40'000;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&t, i] {
+            for (int n = 0; n < 3; ++n) app::log_line(t.app, std::string(length, static_cast<char>('a' + i)));
+        });
+    for (auto& thread : threads) thread.join();
+    const auto messages = t.log_messages();
+    ASSERT_EQ(messages.size(), 12u);
+    for (const auto& m : messages) {
+        ASSERT_EQ(m.size(), length);
+        EXPECT_EQ(m.find_first_not_of(m.front()), std::string::npos) << "a line mixes the text of two writers";
+    }
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <future>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -37,8 +39,10 @@ TEST_F(PanicLogger, PanicCarriesItsSourceLocationAndTheReportReachesStderr) {
     EXPECT_DEATH(
         {
             app::install_panic_logger(t.app);
-            support::set_current_thread_name("poller");
-            app::panic("invariant broken, token=abc");
+            std::thread([] {
+                support::set_current_thread_name("poller");
+                app::panic("invariant broken, token=abc");
+            }).join();
         },
         "thread 'poller' panicked at .*panic_test.cpp");
     const auto messages = t.log_messages();
@@ -52,11 +56,30 @@ TEST_F(PanicLogger, FatalSignalIsWrittenOnce) {
     EXPECT_DEATH(
         {
             app::install_panic_logger(t.app);
-            support::set_current_thread_name("display");
-            std::raise(SIGSEGV);
+            std::thread([] {
+                support::set_current_thread_name("display");
+                std::raise(SIGSEGV);
+            }).join();
         },
         "");
     EXPECT_EQ(t.log_messages(), std::vector<std::string>{"PANIC on thread 'display' at <signal>:0: fatal signal SIGSEGV"});
+}
+
+TEST_F(PanicLogger, FatalSignalNamesTheMainThreadAndUnnamedThreads) {
+    EXPECT_DEATH(
+        {
+            app::install_panic_logger(t.app);
+            std::raise(SIGABRT);
+        },
+        "");
+    EXPECT_DEATH(
+        {
+            app::install_panic_logger(t.app);
+            std::thread([] { std::raise(SIGSEGV); }).join();
+        },
+        "");
+    EXPECT_EQ(t.log_messages(), (std::vector<std::string>{"PANIC on thread 'main' at <signal>:0: fatal signal SIGABRT",
+                                                          "PANIC on thread 'unnamed' at <signal>:0: fatal signal SIGSEGV"}));
 }
 
 TEST_F(PanicLogger, NonTextPayloadIsNoMessage) {
@@ -70,6 +93,51 @@ TEST_F(PanicLogger, NonTextPayloadIsNoMessage) {
         },
         "");
     EXPECT_EQ(t.log_messages(), std::vector<std::string>{"PANIC on thread 'worker' at <uncaught exception>:0: (no message)"});
+}
+
+TEST(PanicLine, MasksFirstThenKeepsThreeHundredCharacters) {
+    const std::string long_value(400, 'v');
+    struct Case {
+        const char* name;
+        std::string message;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"400 characters without keys", std::string(400, 'x'), std::string(300, 'x')},
+        {"counted in characters, not bytes", std::string(299, 'x') + "\xc3\xa9" + "zz",
+         std::string(299, 'x') + "\xc3\xa9"},
+        // Cut first, the tail would be lost and the value cut; masked first, all of it fits.
+        {"a long secret is masked before the cut", "token=" + long_value + " tail", "token=\xe2\x80\xa6 tail"},
+        {"the cut falls after the mask", std::string(290, 'x') + " bearer " + long_value + " and more",
+         std::string(290, 'x') + " bearer \xe2\x80\xa6 "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::panic_log_message("t", "f.cpp:1", c.message), "PANIC on thread 't' at f.cpp:1: " + c.logged)
+            << c.name;
+    EXPECT_EQ(app::panic_log_message("", "f.cpp:1", std::nullopt), "PANIC on thread 'unnamed' at f.cpp:1: (no message)");
+}
+
+TEST(ThreadNames, MainOursAndInherited) {
+    // gtest runs the tests on the process's main thread.
+    EXPECT_EQ(support::current_thread_name(), "main");
+    std::string named, unnamed;
+    std::thread([&] {
+        support::set_current_thread_name("tray-poller");
+        named = support::current_thread_name();
+    }).join();
+    // A thread we did not name carries only the process's name.
+    std::thread([&] { unnamed = support::current_thread_name(); }).join();
+    EXPECT_EQ(named, "tray-poller");
+    EXPECT_EQ(unnamed, "unnamed");
+}
+
+TEST(ThreadNames, SpawnNamesOnlyTheNewThreadAndTheProcessKeepsItsName) {
+    const std::string process_name = fake::read_file("/proc/self/comm");
+    auto seen = std::make_shared<std::promise<std::string>>();  // the detached thread may outlive this test
+    ASSERT_TRUE(support::spawn_named("popover-cmds", [seen] { seen->set_value(support::current_thread_name()); }));
+    EXPECT_EQ(seen->get_future().get(), "popover-cmds");
+    EXPECT_EQ(fake::read_file("/proc/self/comm"), process_name);
+    EXPECT_EQ(support::current_thread_name(), "main");
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ TEST(TrayElapsed, FormatsHoursAndTwoDigitMinutes) {
     const ElapsedCase cases[] = {
         {"just started", start, 0, start * 1000, "0:00"},
         {"59 seconds", start, 0, (start + 59) * 1000 + 999, "0:00"},
+        {"9:59", start, 0, (start + 599) * 1000, "0:09"},
+        {"exactly ten minutes", start, 0, (start + 600) * 1000, "0:10"},
         {"59:59", start, 0, (start + 3599) * 1000, "0:59"},
         {"one hour", start, 0, (start + 3600) * 1000, "1:00"},
         {"25:01", start, 0, (start + 90061) * 1000, "25:01"},

@@ -25,7 +25,7 @@ protected:
     PollerTest() {
         config.development_api_base = server.base();
         fake.add_window("main", "http://localhost:3000/");
-        auto made = net::make_http_client(api_client_options(config, poll_timeout));
+        auto made = net::make_http_client(api_client_options(app, poll_timeout));
         if (!made) throw std::runtime_error(made.error());
         client = std::move(*made);
     }
@@ -45,6 +45,15 @@ protected:
     std::unique_ptr<net::HttpClient> client;
     PollerState poller{.failures = 0, .due = clock.monotonic()};
 };
+
+TEST_F(PollerTest, ApiClientsTakeTheProxyFromThePlatform) {
+    const auto options = api_client_options(app, poll_timeout);
+    EXPECT_EQ(options.timeout, 8s);
+    ASSERT_TRUE(options.proxy_for);
+    fake.proxy = "http://proxy.example:3128";
+    EXPECT_EQ(options.proxy_for("https://api.kestrune.com/api/v1/me"), "http://proxy.example:3128");
+    EXPECT_EQ(fake.count("proxy_for_url https://api.kestrune.com/api/v1/me"), 1u);
+}
 
 TEST_F(PollerTest, SignedOutPollsNothingButTheScheduleMovesOn) {
     EXPECT_FALSE(tick());
@@ -150,7 +159,7 @@ TEST_F(PollerTest, FailureCounterLogsOnceAndClearsRunningFromTheThirdFailure) {
 
 TEST_F(PollerTest, StatusesOutsideTwoHundredsAreFailures) {
     sign_in();
-    for (const int status : {302, 403, 404, 429}) {
+    for (const int status : {302, 403, 404, 429, 599}) {
         state.tray_state.with([](TrayState& s) { s.running = running_timer; });
         poller.failures = 2;
         server.answer_running(status, "{}");
@@ -161,6 +170,20 @@ TEST_F(PollerTest, StatusesOutsideTwoHundredsAreFailures) {
     EXPECT_EQ(log_count("tray: poll failing (403 Forbidden)"), 1u);
     EXPECT_EQ(log_count("tray: poll failing (404 Not Found)"), 1u);
     EXPECT_EQ(log_count("tray: poll failing (429 Too Many Requests)"), 1u);
+    EXPECT_EQ(log_count("tray: poll failing (599 <unknown status code>)"), 1u);
+}
+
+TEST_F(PollerTest, ARedirectIsAFailureAndItsTargetIsNeverAsked) {
+    sign_in();
+    for (const int status : {301, 302, 303, 307, 308}) {
+        server.answer_running(status, "{}", server.url("/elsewhere"));
+        ASSERT_TRUE(tick_when_due()) << status;
+    }
+    EXPECT_EQ(poller.failures, 5u);
+    EXPECT_FALSE(tray().running);
+    EXPECT_EQ(log_count("tray: poll failing (303 See Other)"), 1u);  // the third in a row
+    for (const auto& seen : server.seen()) EXPECT_EQ(seen.path, "/api/v1/time-entries/timer/running");
+    EXPECT_EQ(server.seen().size(), 5u) << "the token went to the redirect's target";
 }
 
 TEST_F(PollerTest, TransportFailuresCountTooAndTheCounterSaturates) {

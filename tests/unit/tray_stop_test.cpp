@@ -47,6 +47,7 @@ TEST_F(StopTest, OutcomesByStatus) {
         {409, "tray: stop rejected (409 Conflict)"},
         {500, "tray: stop rejected (500 Internal Server Error)"},
         {302, "tray: stop rejected (302 Found)"},
+        {599, "tray: stop rejected (599 <unknown status code>)"},
     };
     sign_in_with_timer();
     const TrayState before = tray();
@@ -65,6 +66,21 @@ TEST_F(StopTest, OutcomesByStatus) {
     EXPECT_EQ(tray().running, before.running);
     EXPECT_EQ(tray().generation, before.generation);
     EXPECT_EQ(popover_scripts().size(), std::size(cases));
+}
+
+TEST_F(StopTest, ThePollerIsAskedOnlyOnceTheAnswerIsIn) {
+    sign_in_with_timer();
+    server.hold();
+    std::thread stop([&] { tray_stop(app); });
+    ASSERT_TRUE(server.wait_for_requests(1));
+    // The stop is under way: the poller must not read the old timer back yet.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(state.poll_now.load());
+    EXPECT_TRUE(popover_scripts().empty());
+    server.release();
+    stop.join();
+    EXPECT_TRUE(state.poll_now.load());
+    EXPECT_EQ(popover_scripts(), std::vector<std::string>{bridge::refresh_call});
 }
 
 TEST_F(StopTest, SendsThePostTheApiExpects) {

@@ -111,6 +111,7 @@ public:
     struct Answer {
         int status = 200;
         std::string body = "null";
+        std::string location;  // a Location header when not empty
     };
 
     ApiServer() {
@@ -118,6 +119,11 @@ public:
                     [this](const httplib::Request& req, httplib::Response& res) { handle(req, res, running_); });
         server_.Post("/api/v1/time-entries/timer/stop",
                      [this](const httplib::Request& req, httplib::Response& res) { handle(req, res, stop_); });
+        // Where a redirect of the tests points: any request that arrives here is recorded.
+        server_.Get("/elsewhere", [this](const httplib::Request& req, httplib::Response& res) {
+            Answer elsewhere{200, R"({"timer_started_at":"2024-05-01T09:30:00Z"})", ""};
+            handle(req, res, elsewhere);
+        });
         server_.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
             res.status = 302;
             res.set_header("Location", "/api/v1/time-entries/timer/running");
@@ -138,8 +144,10 @@ public:
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api/v1"; }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
-    void answer_running(int status, std::string body = "null") { set(running_, {status, std::move(body)}); }
-    void answer_stop(int status, std::string body = "{}") { set(stop_, {status, std::move(body)}); }
+    void answer_running(int status, std::string body = "null", std::string location = "") {
+        set(running_, {status, std::move(body), std::move(location)});
+    }
+    void answer_stop(int status, std::string body = "{}") { set(stop_, {status, std::move(body), ""}); }
 
     // Requests that arrive from now on wait for release() before they are answered.
     void hold() {
@@ -177,6 +185,7 @@ private:
         changed_.notify_all();
         changed_.wait(lock, [&] { return !held_; });
         res.status = slot.status;
+        if (!slot.location.empty()) res.set_header("Location", slot.location);
         res.set_content(slot.body, "application/json");
     }
 
@@ -187,7 +196,7 @@ private:
     std::condition_variable changed_;
     bool held_ = false;
     Answer running_;
-    Answer stop_{200, "{}"};
+    Answer stop_{200, "{}", ""};
     std::vector<Seen> seen_;
 };
 

@@ -10,7 +10,6 @@
 
 #include "platform/gtk/gtk_platform.hpp"
 #include "platform/gtk/make_platform.hpp"
-#include "support/thread.hpp"
 
 namespace kestrune::gtk {
 
@@ -47,7 +46,6 @@ void GtkPlatform::set_hooks(platform::Hooks hooks) { hooks_ = std::move(hooks); 
 
 platform::Status GtkPlatform::build(const platform::ShellConfig& config) {
     config_ = config;
-    support::set_current_thread_name("main");
     mark_main_thread();
 
     // Some GPU drivers show blank webviews with the DMA-BUF renderer.
@@ -83,6 +81,8 @@ int GtkPlatform::run() {
     if (!application_) return 1;
     auto args = c_argv(argv_);
     const int status = g_application_run(G_APPLICATION(application_.get()), static_cast<int>(argv_.size()), args.data());
+    // From here no GTK work runs any more: workers' calls fail instead of running on their own threads.
+    mark_main_loop_ended();
     // A second start ends here with the running instance's answer.
     if (!primary_started_) return status;
     return exit_code_;

@@ -39,7 +39,7 @@ GtkWidget* make_dialog(GtkWindow* parent, const DialogSpec& spec) {
 }
 
 // Runs the dialog and returns the response (GTK_RESPONSE_DELETE_EVENT when closed by its window button).
-int run_dialog(GtkPlatform& self, std::function<GtkWindow*()> parent_of, DialogSpec spec) {
+int run_dialog(GtkPlatform&, std::function<GtkWindow*()> parent_of, DialogSpec spec) {
     if (is_main_thread()) {
         GtkWidget* dialog = make_dialog(parent_of(), spec);
         const int response = gtk_dialog_run(GTK_DIALOG(dialog));
@@ -48,14 +48,18 @@ int run_dialog(GtkPlatform& self, std::function<GtkWindow*()> parent_of, DialogS
     }
     auto answer = std::make_shared<std::promise<int>>();
     auto future = answer->get_future();
-    self.post_to_main([answer, parent_of, spec] {
-        GtkWidget* dialog = make_dialog(parent_of(), spec);
-        connect<void(GtkDialog*, int)>(dialog, "response", [answer](GtkDialog* dialog, int response) {
-            answer->set_value(response);
-            gtk_widget_destroy(GTK_WIDGET(dialog));
-        });
-        gtk_window_present(GTK_WINDOW(dialog));
-    });
+    // Once the main loop has ended no dialog can show: that counts as closed by its window button.
+    const bool posted = post_or_drop(
+        [answer, parent_of, spec] {
+            GtkWidget* dialog = make_dialog(parent_of(), spec);
+            connect<void(GtkDialog*, int)>(dialog, "response", [answer](GtkDialog* dialog, int response) {
+                answer->set_value(response);
+                gtk_widget_destroy(GTK_WIDGET(dialog));
+            });
+            gtk_window_present(GTK_WINDOW(dialog));
+        },
+        [answer] { answer->set_value(GTK_RESPONSE_DELETE_EVENT); });
+    if (!posted) return GTK_RESPONSE_DELETE_EVENT;
     return future.get();
 }
 

@@ -110,6 +110,9 @@ public:
     platform::Status enable_autostart() override;
     platform::Result<bool> autostart_enabled() override;
 
+    // Network
+    platform::Result<std::string> proxy_for_url(const std::string& url) override;
+
     // Dialogs
     platform::Status message_dialog(const std::string& title, const std::string& text,
                                     platform::DialogKind kind) override;

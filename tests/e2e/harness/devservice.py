@@ -83,7 +83,7 @@ class DevService:
                 with open(self.stderr_path, encoding="utf-8", errors="replace") as err:
                     raise RuntimeError(f"the dev service ended at start: {err.read().strip()}")
             try:
-                return http("GET", f"{CONTROL}/__test/health", timeout=2).status == 200
+                return http("GET", f"{CONTROL}/health", timeout=2).status == 200
             except OSError:
                 return False
 
