@@ -12,6 +12,8 @@ namespace kestrune::app {
 inline constexpr const char* tray_icon_id = "kestrune-tray";
 inline constexpr const char* deep_link_event = "deep-link://new-url";
 inline constexpr const char* building_failed_message = "error while building Kestrune";
+inline constexpr const char* no_tray_host_message =
+    "tray: no tray host shows the icon; closing the main window quits";
 
 // The whole process: prepares the webview environment, registers the
 // facilities and hooks, builds the shell and runs its loop. Returns the exit
@@ -31,7 +33,12 @@ void setup_application(App& app);
 
 void on_second_instance(App& app, const std::vector<std::string>& argv, const std::string& cwd);
 
+// The close button minimizes while a tray shows the icon (the icon brings the
+// window back); when nothing shows it, the close button quits as "quit" does.
 platform::WindowEventReply on_main_window_event(App& app, const platform::WindowEvent& event);
+
+// An explicit quit: hides the tray icon, then exits with code 0.
+void quit_application(App& app);
 
 platform::RunEventReply on_run_event(App& app, const platform::RunEvent& event);
 

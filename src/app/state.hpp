@@ -45,6 +45,8 @@ struct AppState {
     std::atomic<bool> stop_in_flight{false};
     std::atomic<bool> poll_now{false};
     std::atomic<bool> popover_placed{false};
+    // Set when the close button first found no tray showing the icon (logged once).
+    std::atomic<bool> no_tray_host_logged{false};
     // The last failure of registering the global shortcut, reported to pages.
     Guarded<std::optional<std::string>> shortcut_error;
     // Where asynchronous work runs (the update commands pages call): two

@@ -28,10 +28,11 @@ struct MenuEntry {
 
 struct TrayIconSpec {
     std::string id;
+    std::string name;  // the program's name, for panels that list icons by name
     std::optional<RgbaImage> icon;
     std::string menu_id;
     std::string tooltip;
-    std::string title;
+    std::string title;  // the live text beside the icon (the clock); trays without one ignore it
     bool menu_on_left_click = false;
     std::function<void(const std::string& item_id)> on_menu_event;
     std::function<void(const TrayEvent&)> on_icon_event;
@@ -51,6 +52,9 @@ public:
     virtual Status set_tray_tooltip(const std::string& id, const std::string& tooltip) = 0;
     virtual Status set_tray_icon(const std::string& id, const RgbaImage& icon) = 0;
     virtual Status set_tray_visible(const std::string& id, bool visible) = 0;
+    // Whether a tray on the desktop shows the icon right now: a panel hosts it,
+    // not merely that it was built. Fails when there is no such icon.
+    virtual Result<bool> is_tray_icon_shown(const std::string& id) = 0;
 
     virtual Result<RgbaImage> decode_png(const std::vector<std::uint8_t>& png) = 0;
 };

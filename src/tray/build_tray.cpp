@@ -43,6 +43,7 @@ platform::Status build_tray(app::App& app) {
 
     platform::TrayIconSpec spec;
     spec.id = app::tray_icon_id;
+    spec.name = app.config.product_name;
     if (auto idle = tray.decode_png(idle_icon_png())) spec.icon = std::move(*idle);
     spec.menu_id = tray_menu_id;
     spec.tooltip = "Kestrune";

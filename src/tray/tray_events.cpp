@@ -12,8 +12,7 @@ void on_tray_menu_event(app::App& app, const std::string& id) {
     if (id == "open") {
         bridge::activate_main_window(app);
     } else if (id == "quit") {
-        if (app.platform.has_tray_icon(app::tray_icon_id)) (void)app.platform.set_tray_visible(app::tray_icon_id, false);
-        app.platform.exit(0);
+        app::quit_application(app);
     } else if (id == "check-updates") {
         (void)update::start_tray_update_flow(app);
     } else if (id == "timer") {

@@ -97,6 +97,7 @@ class CloseAndMinimize(KestruneTestCase):
     def test_close_button_minimizes_the_main_window(self):
         main = self.start_program()
         self.wait_shown(main)
+        self.tray_host.wait_for_item()  # a panel shows the icon: the close button only minimizes
         x11.close_window(self.env, main)
         self.wait_minimized(main)
         self.assertTrue(x11.window_exists(self.env, main))

@@ -59,8 +59,10 @@ class StatusNotifierItem(TrayTestCase):
         enabled = {label: on for _id, label, on, _visible, kind in item.menu_items() if kind != "separator"}
         self.assertEqual(enabled, {"Start timer…": True, "No timer running": False, "Kestrune 0.4.32": False,
                                    "Check for updates…": True, "Open Kestrune": True, "Quit Kestrune": True})
-        self.assertEqual(item.title(), "--:--")
-        self.assertIn("Kestrune", item.tooltip_texts())
+        # Panels list the item by its Title, the program's name; the clock is the label beside the icon.
+        self.assertEqual(item.title(), "Kestrune")
+        self.assertEqual(item.label(), "--:--")
+        self.assertEqual(item.tooltip_texts(), ["Kestrune", ""])
         self.assertFalse(bool(item.prop("ItemIsMenu")))
 
     def test_running_timer_is_mirrored_and_stopped_from_the_menu(self):
@@ -72,8 +74,11 @@ class StatusNotifierItem(TrayTestCase):
         self.program.wait_for_log("session accepted", lambda m: m == SESSION_ACCEPTED + session["userId"],
                                   timeout=15)
 
-        wait_until(lambda: item.title() == "▶ 0:00", 10, "the tray title ▶ 0:00")
-        wait_until(lambda: "Kestrune — Acme & Co · 0:00" in item.tooltip_texts(), 5, "the tooltip naming the project")
+        wait_until(lambda: item.label() == "▶ 0:00", 10, "the tray title ▶ 0:00")
+        # The tooltip's title is plain text: the panel shows "&" as sent, so it must not be escaped.
+        wait_until(lambda: item.tooltip_texts()[0] == "Kestrune — Acme & Co · 0:00", 5,
+                   "the tooltip naming the project")
+        self.assertEqual(item.title(), "Kestrune")
         wait_until(lambda: item.labels()[:2] == ["Stop — 0:00", "Acme & Co"], 5, "the timer items")
         poll = self.dev.wait_for_request("the running-timer poll", method="GET",
                                          path="/api/v1/time-entries/timer/running")
@@ -86,9 +91,9 @@ class StatusNotifierItem(TrayTestCase):
         self.assertEqual(stop["body"], {"userId": session["userId"]})
         self.assertTrue(stop["contentType"].startswith("application/json"))
         self.program.wait_for_log("the stop", lambda m: m == "tray: stopped timer (200 OK)")
-        wait_until(lambda: item.title() == "--:--", 10, "the idle title")
+        wait_until(lambda: item.label() == "--:--", 10, "the idle title")
         wait_until(lambda: item.labels()[:2] == IDLE_TEXTS, 5, "the idle menu texts")
-        self.assertIn("Kestrune", item.tooltip_texts())
+        self.assertEqual(item.tooltip_texts()[0], "Kestrune")
         self.assertIsNone(self.dev.running_timer(session)["timer_started_at"])
         # The timer window's page was told to refresh.
         self.dev.wait_for_page_event("the timer page's refresh", kind="refresh", page="/popover")
@@ -126,14 +131,14 @@ class StatusNotifierItem(TrayTestCase):
         session = self.dev.sign_in()
         self.dev.start_timer(session, "Acme")
         self.push_session(session)
-        wait_until(lambda: item.title() == "▶ 0:00", 10, "the running timer in the tray")
+        wait_until(lambda: item.label() == "▶ 0:00", 10, "the running timer in the tray")
         # The session ends on the service: the next poll is answered 401.
         self.dev.set_mode(running="401")
         self.program.wait_for_log("the 401", lambda m: m == "tray: session rejected (401), dropped", timeout=30)
         seen = self.dev.last_request_seq()
         # The timer goes from the tray at once (not after three failed polls), and the
         # dropped session is never polled again.
-        wait_until(lambda: item.title() == "--:--", 3, "the idle title right after the 401")
+        wait_until(lambda: item.label() == "--:--", 3, "the idle title right after the 401")
         wait_until(lambda: item.labels()[:2] == IDLE_TEXTS, 3, "the idle menu texts")
         holds_for(lambda: not [r for r in self.dev.requests(seen) if r["path"].endswith("/timer/running")], 22,
                   "no poll after the session was dropped")
@@ -144,21 +149,21 @@ class StatusNotifierItem(TrayTestCase):
         self.dev.start_timer(session, "Acme")
         self.dev.set_mode(running="slow", delay_ms=6000)
         self.push_session(session)
-        wait_until(lambda: item.title() == "▶ 0:00", 12, "the running timer, answered after 6 s")
+        wait_until(lambda: item.label() == "▶ 0:00", 12, "the running timer, answered after 6 s")
         # Answers slower than the 8 s time-out are failures; the third in a row is logged
         # with the client's text, which names the time waited.
         self.dev.set_mode(running="slow", delay_ms=10000)
         line = self.program.wait_for_log("the third failed poll", lambda m: m.startswith("tray: poll failing ("),
                                          timeout=90)[0]
         self.assertRegex(line, r"timed out after 8\d{3} milliseconds", line)
-        wait_until(lambda: item.title() == "--:--", 3, "no running timer after three failures")
+        wait_until(lambda: item.label() == "--:--", 3, "no running timer after three failures")
 
     def test_a_stop_waits_15_seconds_for_its_answer(self):
         item = self.start_with_tray()
         session = self.dev.sign_in()
         self.dev.start_timer(session, "Acme")
         self.push_session(session)
-        wait_until(lambda: item.title() == "▶ 0:00", 10, "the running timer in the tray")
+        wait_until(lambda: item.label() == "▶ 0:00", 10, "the running timer in the tray")
 
         # Answered after 12 s: longer than a poll may take, still a stop.
         self.dev.set_mode(stop="slow", delay_ms=12000)
@@ -166,11 +171,11 @@ class StatusNotifierItem(TrayTestCase):
         item.click(lambda label: label.startswith("Stop — "))
         self.program.wait_for_log("the slow stop", lambda m: m == "tray: stopped timer (200 OK)", timeout=25)
         self.assertGreaterEqual(time.monotonic() - began, 11.5)
-        wait_until(lambda: item.title() == "--:--", 10, "the idle title after the stop")
+        wait_until(lambda: item.label() == "--:--", 10, "the idle title after the stop")
 
         # Not answered within 15 s: a failure, with the time waited in the client's text.
         self.dev.start_timer(session, "Acme")
-        wait_until(lambda: item.title() == "▶ 0:00", 30, "the new running timer in the tray")
+        wait_until(lambda: item.label() == "▶ 0:00", 30, "the new running timer in the tray")
         self.dev.set_mode(stop="slow", delay_ms=25000)
         item.click(lambda label: label.startswith("Stop — "))
         line = self.program.wait_for_log("the stop's time-out", lambda m: m.startswith("tray: stop failed ("),
@@ -182,6 +187,39 @@ class StatusNotifierItem(TrayTestCase):
         item.click("Quit Kestrune")
         self.assertEqual(self.program.wait_for_exit(timeout=20), 0)
         wait_until(lambda: item.name in self.tray_host.unregistered(), 10, "the tray item to leave the bus")
+
+
+NO_TRAY_HOST = "tray: no tray host shows the icon; closing the main window quits"
+
+
+class NoTrayShowsTheIcon(TrayTestCase):
+    TRAY_HOST = False  # no StatusNotifierWatcher and no XEmbed tray, as on a stock GNOME session
+
+    def test_close_button_quits_when_nothing_shows_the_icon(self):
+        main = self.start_program()
+        self.wait_shown(main)
+        x11.close_window(self.env, main)
+        self.assertEqual(self.program.wait_for_exit(timeout=20), 0)
+        messages = self.program.log_messages()
+        self.assertEqual(messages.count(NO_TRAY_HOST), 1, messages)
+        # The tray was built all the same: no set-up line says otherwise.
+        self.assertFalse([m for m in messages if m.startswith("setup: ")], messages)
+
+    def test_a_panel_that_starts_later_keeps_the_program_in_the_tray(self):
+        from harness.tray import Watcher
+
+        main = self.start_program()
+        self.wait_shown(main)
+        self.tray_host = Watcher(self.out_dir).start(self.env)  # ended by the teardown
+        name, path = self.tray_host.wait_for_item()
+        item = TrayItem(self.bus.address, name, path)
+        wait_until(lambda: item.labels()[:2] == IDLE_TEXTS, 15, "the tray menu on the late panel")
+        x11.close_window(self.env, main)
+        self.wait_minimized(main)
+        holds_for(lambda: self.program.main.poll() is None, 1.0, "the program running")
+        self.assertNotIn(NO_TRAY_HOST, self.program.log_messages())
+        item.click("Quit Kestrune")
+        self.assertEqual(self.program.wait_for_exit(timeout=20), 0)
 
 
 class XEmbedFallback(TrayTestCase):

@@ -340,6 +340,11 @@ Status FakePlatform::set_tray_visible(const std::string& id, bool visible) {
     return {};
 }
 
+Result<bool> FakePlatform::is_tray_icon_shown(const std::string& id) {
+    FAKE_TRAY_OP("is_tray_icon_shown");
+    return it->second.visible && tray_host_present;
+}
+
 #undef FAKE_TRAY_OP
 
 Result<RgbaImage> FakePlatform::decode_png(const std::vector<std::uint8_t>& png) {

@@ -65,6 +65,8 @@ public:
     bool autostart_on = false;
     // When set, navigate only starts a provisional load; commit_load finishes it.
     bool loads_stay_provisional = false;
+    // Whether a tray on the desktop shows visible icons (a panel is there).
+    bool tray_host_present = true;
     int run_exit_code = 0;
 
     // Every call, as "operation" or "operation label" (for example "show main").
@@ -125,6 +127,7 @@ public:
     Status set_tray_tooltip(const std::string& id, const std::string& tooltip) override;
     Status set_tray_icon(const std::string& id, const RgbaImage& icon) override;
     Status set_tray_visible(const std::string& id, bool visible) override;
+    Result<bool> is_tray_icon_shown(const std::string& id) override;
     Result<RgbaImage> decode_png(const std::vector<std::uint8_t>& png) override;
 
     // Facilities

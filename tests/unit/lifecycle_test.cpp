@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "app/browser_args.hpp"
 #include "app/lifecycle.hpp"
@@ -43,6 +44,7 @@ TEST(Setup, RunsItsStepsInOrder) {
     EXPECT_TRUE(t.platform.tray_icons.at("kestrune-tray").visible);
     EXPECT_EQ(t.platform.tray_icons.at("kestrune-tray").title, "--:--");
     EXPECT_EQ(t.platform.tray_icons.at("kestrune-tray").tooltip, "Kestrune");
+    EXPECT_EQ(t.platform.tray_icons.at("kestrune-tray").spec.name, "Kestrune");
 }
 
 TEST(Setup, WithoutAutostartTheMainWindowIsNotMinimized) {
@@ -127,15 +129,76 @@ TEST(Setup, StartUpLinkLookupErrorsAreDropped) {
     EXPECT_TRUE(t.log_messages().empty());
 }
 
-TEST(MainWindow, CloseButtonMinimizes) {
+TEST(MainWindow, CloseButtonMinimizesWhileATrayShowsTheIcon) {
     TestApp t;
     t.add_config_windows();
     app::setup_application(t.app);
     EXPECT_EQ(t.platform.send_window_event("main", {platform::WindowEventKind::CloseRequested, {}, {}}),
               platform::WindowEventReply::CancelClose);
     EXPECT_TRUE(t.platform.windows.at("main").minimized);
+    EXPECT_FALSE(t.platform.exit_code);
+    EXPECT_TRUE(t.platform.tray_icons.at("kestrune-tray").visible);
+    EXPECT_TRUE(t.log_messages().empty());
     EXPECT_EQ(t.platform.send_window_event("main", {platform::WindowEventKind::Moved, {5, 5}, {}}),
               platform::WindowEventReply::Proceed);
+}
+
+// Nothing shows the icon (no panel, the icon hidden, or the tray cannot say):
+// minimizing would strand the user, so the close button quits as "quit" does.
+struct UnseenTrayCase {
+    const char* name;
+    std::function<void(fake::FakePlatform&)> make_unseen;
+};
+
+class CloseWithoutATray : public testing::TestWithParam<UnseenTrayCase> {};
+
+TEST_P(CloseWithoutATray, QuitsLikeTheQuitItemAndSaysWhyOnce) {
+    TestApp t;
+    t.add_config_windows();
+    t.platform.tray_host_present = false;
+    app::setup_application(t.app);
+    // Building the tray still counted: handlers, poller, display loop and command channel started.
+    EXPECT_EQ(t.platform.count("on_window_event popover"), 1u);
+    EXPECT_EQ(t.spawned_names().back(), "popover-cmds");
+    t.platform.tray_host_present = true;
+    GetParam().make_unseen(t.platform);
+
+    EXPECT_EQ(t.platform.send_window_event("main", {platform::WindowEventKind::CloseRequested, {}, {}}),
+              platform::WindowEventReply::CancelClose);
+    EXPECT_EQ(t.platform.exit_code, 0);
+    EXPECT_FALSE(t.platform.tray_icons.at("kestrune-tray").visible);
+    EXPECT_FALSE(t.platform.windows.at("main").minimized);
+    const auto calls = t.platform.calls_snapshot();
+    EXPECT_LT(position_of(calls, "set_tray_visible kestrune-tray"), position_of(calls, "exit"));
+    // A second press before the loop ends quits again but does not log again.
+    t.platform.send_window_event("main", {platform::WindowEventKind::CloseRequested, {}, {}});
+    EXPECT_EQ(t.log_messages(),
+              std::vector<std::string>{"tray: no tray host shows the icon; closing the main window quits"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CloseWithoutATray,
+    testing::Values(UnseenTrayCase{"NoHost", [](fake::FakePlatform& p) { p.tray_host_present = false; }},
+                    UnseenTrayCase{"IconHidden",
+                                   [](fake::FakePlatform& p) { p.tray_icons.at("kestrune-tray").visible = false; }},
+                    UnseenTrayCase{"CannotTell", [](fake::FakePlatform& p) { p.fail("is_tray_icon_shown"); }}),
+    [](const testing::TestParamInfo<UnseenTrayCase>& info) { return std::string(info.param.name); });
+
+TEST(MainWindow, ThePanelIsAskedAtEachPress) {
+    TestApp t;
+    t.add_config_windows();
+    t.platform.tray_host_present = false;
+    app::setup_application(t.app);
+    // A panel that shows the icon later makes the close button minimize at once.
+    t.platform.tray_host_present = true;
+    EXPECT_EQ(t.platform.send_window_event("main", {platform::WindowEventKind::CloseRequested, {}, {}}),
+              platform::WindowEventReply::CancelClose);
+    EXPECT_TRUE(t.platform.windows.at("main").minimized);
+    EXPECT_FALSE(t.platform.exit_code);
+    // And one that goes away makes it quit.
+    t.platform.tray_host_present = false;
+    t.platform.send_window_event("main", {platform::WindowEventKind::CloseRequested, {}, {}});
+    EXPECT_EQ(t.platform.exit_code, 0);
 }
 
 TEST(Popover, CloseButtonHides) {

@@ -95,6 +95,7 @@ public:
     platform::Status set_tray_tooltip(const std::string& id, const std::string& tooltip) override;
     platform::Status set_tray_icon(const std::string& id, const platform::RgbaImage& icon) override;
     platform::Status set_tray_visible(const std::string& id, bool visible) override;
+    platform::Result<bool> is_tray_icon_shown(const std::string& id) override;
     platform::Result<platform::RgbaImage> decode_png(const std::vector<std::uint8_t>& png) override;
 
     // Paths, ShellOpen

@@ -45,6 +45,14 @@ platform::Status GtkPlatform::set_tray_visible(const std::string& id, bool visib
 
 #undef KESTRUNE_ON_TRAY
 
+platform::Result<bool> GtkPlatform::is_tray_icon_shown(const std::string& id) {
+    return invoke_on_main([&]() -> platform::Result<bool> {
+        if (!tray_) return platform::fail(tray_not_ready);
+        if (!tray_->has_tray_icon(id)) return platform::fail("no such tray icon");
+        return tray_->is_tray_icon_shown(id);
+    });
+}
+
 bool GtkPlatform::has_tray_icon(const std::string& id) {
     return invoke_on_main([&] { return tray_ && tray_->has_tray_icon(id); });
 }

@@ -71,12 +71,18 @@ class TrayItem:
         return self.item.Get(ITEM_INTERFACE, key, dbus_interface=self._dbus.PROPERTIES_IFACE)
 
     def title(self):
+        """The item's name, as panels list it."""
         return str(self.prop("Title"))
 
+    def label(self):
+        """The live text beside the icon."""
+        return str(self.prop("XAyatanaLabel"))
+
     def tooltip_texts(self):
-        """The tooltip's title and description, markup tags removed and entities decoded."""
+        """The tooltip's title and description exactly as sent: the title is plain
+        text, so what is sent is what the panel shows."""
         _icon, _pixmaps, title, description = self.prop("ToolTip")
-        return [_unmarkup(str(title)), _unmarkup(str(description))]
+        return [str(title), str(description)]
 
     def activate(self, x=0, y=0):
         self.item.Activate(self._dbus.Int32(x), self._dbus.Int32(y), dbus_interface=ITEM_INTERFACE)
@@ -109,9 +115,3 @@ class TrayItem:
                 return label
         raise AssertionError(f"no menu item matches; the menu reads {self.labels()}")
 
-
-def _unmarkup(text):
-    text = re.sub(r"<[^>]*>", "", text)
-    for entity, char in (("&lt;", "<"), ("&gt;", ">"), ("&quot;", '"'), ("&apos;", "'"), ("&amp;", "&")):
-        text = text.replace(entity, char)
-    return text

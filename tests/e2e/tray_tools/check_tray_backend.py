@@ -8,9 +8,15 @@
    follow the calls, menu clicks and Activate reach the handlers, hiding
    releases the item and showing registers a new one, quitting removes it.
    A host that asks for the item's own menu (ContextMenu) gets a GtkMenu.
-2. Without a watcher, under trayer (an XEmbed tray): the status icon is
-   embedded, a left click reports the icon's rectangle, a right click opens the
-   menu and its items reach the handler, hiding removes the icon.
+2. Whether a tray shows the icon, as the program asks before its close button
+   minimizes: the item counts only while the watcher has a host for it, with
+   no watcher, a watcher without a host, a host that arrives late or leaves, a
+   watcher restart, refused and unanswered registrations (tried again with a
+   growing delay).
+3. Without a watcher, under trayer (an XEmbed tray): the status icon counts
+   as shown only once embedded, a left click reports the icon's rectangle, a
+   right click opens the menu and its items reach the handler, hiding removes
+   the icon.
 
 Needs an X display and a private session bus: --isolate starts both
 (xvfb-run -a dbus-run-session). Waits on what it can observe, each wait with a
@@ -20,6 +26,7 @@ import os
 import queue
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import threading
@@ -48,6 +55,15 @@ def expect(condition, message):
         raise CheckFailed(message)
 
 
+def holds_for(what, fn, seconds):
+    """fn stays true for the whole time (checked every 50 ms)."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if not fn():
+            raise CheckFailed(f"{what} did not hold for {seconds} s")
+        time.sleep(0.05)
+
+
 def wait_until(what, fn, timeout=TIMEOUT):
     deadline = time.monotonic() + timeout
     last = None
@@ -69,12 +85,13 @@ class Lines:
         self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stdin=subprocess.PIPE if stdin else None,
                                      text=True, bufsize=1)
         self.seen = []
+        self.last_at = None  # when the line that wait_for returned arrived (monotonic)
         self.queue = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
         for line in self.proc.stdout:
-            self.queue.put(line.rstrip("\n"))
+            self.queue.put((time.monotonic(), line.rstrip("\n")))
         self.queue.put(None)
 
     def wait_for(self, pattern, timeout=TIMEOUT):
@@ -85,14 +102,16 @@ class Lines:
             if left <= 0:
                 raise CheckFailed(f"timed out waiting for a line matching {pattern!r}; saw {self.seen[-8:]}")
             try:
-                line = self.queue.get(timeout=left)
+                entry = self.queue.get(timeout=left)
             except queue.Empty:
                 continue
-            if line is None:
+            if entry is None:
                 raise CheckFailed(f"the process ended before a line matching {pattern!r}; saw {self.seen[-8:]}")
+            at, line = entry
             self.seen.append(line)
             match = re.fullmatch(pattern, line)
             if match:
+                self.last_at = at
                 return match
 
     def drain(self):
@@ -100,11 +119,12 @@ class Lines:
         out = []
         while True:
             try:
-                line = self.queue.get_nowait()
+                entry = self.queue.get_nowait()
             except queue.Empty:
                 return out
-            if line is None:
+            if entry is None:
                 return out
+            line = entry[1]
             self.seen.append(line)
             out.append(line)
 
@@ -113,6 +133,15 @@ class Lines:
         self.proc.stdin.flush()
         verb = command.split(" ", 1)[0]
         self.wait_for(f"done {re.escape(verb)}")
+
+    def shown(self):
+        """Whether the demo's tray says a tray shows its icon now."""
+        self.send("shown")
+        answer = next(line for line in reversed(self.seen) if line.startswith("shown "))
+        return answer == "shown yes"
+
+    def signal(self, number):
+        self.proc.send_signal(number)
 
     def stop(self):
         if self.proc.poll() is None:
@@ -141,20 +170,22 @@ def check_status_notifier_item(demo_path):
 
         props = probe.item_properties(bus, first)
         for key, value in {"Id": "kestrune-tray", "Category": "ApplicationStatus", "Status": "Active",
-                           "Title": "--:--", "label": "--:--", "ItemIsMenu": False, "Menu": "/MenuBar"}.items():
+                           "Title": "Kestrune", "label": "--:--", "ItemIsMenu": False, "Menu": "/MenuBar"}.items():
             expect(props[key] == value, f"{key} is {value!r}, not {props[key]!r}")
         expect(props["tooltip"] == {"title": "Kestrune", "description": ""}, f"tooltip: {props['tooltip']}")
         expect(props["icon_sizes"] == [[44, 44]] and props["icon_data_ok"], f"icon: {props['icon_sizes']}")
         expect(shown_menu(bus, first) == MENU, f"menu: {shown_menu(bus, first)}")
 
-        # Texts follow the calls; markup in the tooltip is escaped, underscores in labels are not access keys.
+        # Texts follow the calls: the live title is the label beside the icon (the
+        # item's Title stays the program's name), the tooltip's title is plain
+        # text as given, underscores in labels are not access keys.
         demo.send("title ▶ 1:05")
         demo.send("tooltip Kestrune — <Design> & co · 1:05")
         demo.send("text timer-project snake_case project")
         props = probe.item_properties(bus, first)
-        expect(props["Title"] == "▶ 1:05" and props["label"] == "▶ 1:05", f"title: {props['Title']!r}")
-        expect(props["tooltip"]["title"] == "Kestrune — &lt;Design&gt; &amp; co · 1:05",
-               f"tooltip: {props['tooltip']}")
+        expect(props["Title"] == "Kestrune" and props["label"] == "▶ 1:05",
+               f"title {props['Title']!r}, label {props['label']!r}")
+        expect(props["tooltip"]["title"] == "Kestrune — <Design> & co · 1:05", f"tooltip: {props['tooltip']}")
         entry = probe.menu_layout(bus, first, "/MenuBar")[1]
         expect(entry["raw_label"] == "snake__case project" and entry["label"] == "snake_case project",
                f"label: {entry}")
@@ -187,7 +218,7 @@ def check_status_notifier_item(demo_path):
         second = watcher.wait_for(r"registered (org\.kde\.StatusNotifierItem-\d+-\d+)/StatusNotifierItem").group(1)
         expect(second != first, "a shown item has a fresh name")
         expect(probe.item_properties(bus, second)["Status"] == "Active", "Status is Active again")
-        expect(probe.item_properties(bus, second)["Title"] == "▶ 1:05", "the title survives hiding")
+        expect(probe.item_properties(bus, second)["label"] == "▶ 1:05", "the label survives hiding")
 
         # Building the icon again under its id replaces it.
         demo.send("recreate")
@@ -205,13 +236,22 @@ def check_status_notifier_item(demo_path):
         # The animation: frames and titles change once a second.
         demo = Lines([demo_path], stdin=True)
         name = watcher.wait_for(r"registered (org\.kde\.StatusNotifierItem-\d+-\d+)/StatusNotifierItem").group(1)
+        signals = ItemSignals(bus, name)
         demo.wait_for("tick 1 frame 0")
         digest = probe.item_properties(bus, name)["icon_digest"]
         demo.wait_for("tick 2 frame 1")
         props = wait_until("the next frame", lambda: (p := probe.item_properties(bus, name))["icon_digest"] != digest
                            and p)
-        expect(props["Title"].startswith("▶ 0:0"), f"title while running: {props['Title']!r}")
+        expect(props["label"].startswith("▶ 0:0"), f"label while running: {props['label']!r}")
         expect(shown_menu(bus, name)[0][0].startswith("Stop — 0:0"), "the timer item shows the time")
+        # Each frame is announced with NewIcon; the pixmap itself is never broadcast.
+        demo.wait_for("tick 3 frame 2")
+        wait_until("NewIcon for the frames", lambda: signals.count("NewIcon") >= 2)
+        expect(not signals.changed_with("IconPixmap"), "PropertiesChanged carried the whole pixmap")
+        expect(signals.invalidated("IconPixmap"), "PropertiesChanged does not invalidate IconPixmap")
+        expect(signals.count("XAyatanaNewLabel") >= 2 and signals.count("NewTitle") == 0,
+               f"the clock moves the label, not the title: {signals.names()}")
+        signals.close()
         demo.send("quit")
         expect(demo.proc.wait(TIMEOUT) == 0, "the demo exits with 0")
         demo = None
@@ -219,6 +259,129 @@ def check_status_notifier_item(demo_path):
         if demo:
             demo.stop()
         watcher.stop()
+
+
+REGISTERED = r"registered (org\.kde\.StatusNotifierItem-\d+-\d+)/StatusNotifierItem"
+
+
+def start_watcher(*switches):
+    watcher = Lines([sys.executable, os.path.join(HERE, "sni_watcher.py"), *switches])
+    watcher.wait_for("ready")
+    return watcher
+
+
+def start_demo(demo_path):
+    demo = Lines([demo_path, "--still"], stdin=True)
+    demo.wait_for("ready")
+    return demo
+
+
+def check_whether_shown(demo_path):
+    """Whether a tray shows the icon follows the watcher and its host; no XEmbed tray runs here."""
+    running = []
+    try:
+        # No watcher: the fallback status icon exists, but nothing embeds it.
+        demo = start_demo(demo_path)
+        running.append(demo)
+        holds_for("nothing shows the icon without a watcher", lambda: not demo.shown(), 1.0)
+
+        # A panel that starts later: the item registers and counts at once.
+        watcher = start_watcher()
+        running.append(watcher)
+        watcher.wait_for(REGISTERED)
+        wait_until("the icon shown once a panel is there", demo.shown)
+
+        # The host leaves (StatusNotifierHostUnregistered) and comes back.
+        watcher.signal(signal.SIGUSR2)
+        watcher.wait_for("host unregistered")
+        wait_until("the icon unseen once the host left", lambda: not demo.shown())
+        watcher.signal(signal.SIGUSR1)
+        watcher.wait_for("host registered")
+        wait_until("the icon shown when the host is back", demo.shown)
+
+        # The panel restarts: the watcher goes, then a new one without a host comes.
+        watcher.stop()
+        wait_until("the icon unseen without a watcher", lambda: not demo.shown())
+        watcher = start_watcher("--no-host")
+        running.append(watcher)
+        watcher.wait_for(REGISTERED)
+        holds_for("a watcher without a host shows nothing", lambda: not demo.shown(), 1.0)
+        # Its host arrives late.
+        watcher.signal(signal.SIGUSR1)
+        watcher.wait_for("host registered")
+        wait_until("the icon shown once the late host arrived", demo.shown)
+        demo.send("quit")
+        expect(demo.proc.wait(TIMEOUT) == 0, "the demo exits with 0")
+        watcher.stop()
+
+        # Refused twice, then taken: tried again after about 1 s, then after about 2 s.
+        watcher = start_watcher("--reject-first", "2")
+        running.append(watcher)
+        demo = start_demo(demo_path)
+        running.append(demo)
+        watcher.wait_for(r"refused .*")
+        first = watcher.last_at
+        expect(not demo.shown(), "a refused item counts as shown")
+        watcher.wait_for(r"refused .*")
+        second = watcher.last_at
+        watcher.wait_for(REGISTERED)
+        third = watcher.last_at
+        expect(second - first >= 0.8 and third - second >= 1.6,
+               f"retries {second - first:.2f} s and {third - second:.2f} s apart, not with a growing delay")
+        wait_until("the icon shown once the watcher took it", demo.shown)
+        demo.send("quit")
+        watcher.stop()
+
+        # No answer: the registration times out (5 s) and is tried again.
+        watcher = start_watcher("--ignore-first", "1")
+        running.append(watcher)
+        demo = start_demo(demo_path)
+        running.append(demo)
+        watcher.wait_for(r"unanswered .*")
+        expect(not demo.shown(), "an unanswered item counts as shown")
+        watcher.wait_for(REGISTERED, timeout=20)
+        wait_until("the icon shown after the timed-out registration", demo.shown)
+        demo.send("quit")
+        expect(demo.proc.wait(TIMEOUT) == 0, "the demo exits with 0")
+    finally:
+        for process in reversed(running):
+            process.stop()
+
+
+class ItemSignals:
+    """The signals one item sends, collected while the checks wait."""
+
+    def __init__(self, bus, name):
+        owner = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+                              probe.GLib.Variant("(s)", (name,)), probe.GLib.VariantType("(s)"),
+                              probe.Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+        self.bus = bus
+        self.seen = []  # (signal name, arguments)
+        self.id = bus.signal_subscribe(owner, None, None, "/StatusNotifierItem", None, probe.Gio.DBusSignalFlags.NONE,
+                                       lambda _c, _s, _p, _i, signal, args: self.seen.append((signal, args.unpack())))
+
+    def pump(self):
+        context = probe.GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+
+    def names(self):
+        self.pump()
+        return [signal for signal, _args in self.seen]
+
+    def count(self, signal):
+        return self.names().count(signal)
+
+    def changed_with(self, prop):
+        self.pump()
+        return [args for signal, args in self.seen if signal == "PropertiesChanged" and prop in args[1]]
+
+    def invalidated(self, prop):
+        self.pump()
+        return [args for signal, args in self.seen if signal == "PropertiesChanged" and prop in args[2]]
+
+    def close(self):
+        self.bus.signal_unsubscribe(self.id)
 
 
 def tray_windows():
@@ -250,13 +413,16 @@ def geometry(wid):
 def check_status_icon(demo_path):
     if not shutil.which("trayer"):
         raise CheckFailed("trayer is not installed (scripts/setup.sh installs it)")
-    trayer = subprocess.Popen(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                               "--height", "32"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    trayer = None
     demo = None
     try:
+        # The status icon stands in at once, but counts as shown only once a tray embeds it.
         demo = Lines([demo_path, "--still"], stdin=True)
         demo.wait_for("ready")
+        holds_for("a status icon that no tray embeds is unseen", lambda: not demo.shown(), 1.0)
+        trayer = start_trayer()
         wid = wait_until("the status icon in the tray", tray_windows)[0]
+        wait_until("the embedded icon counted as shown", demo.shown)
         x, y, width, height = geometry(wid)
 
         subprocess.run(["xdotool", "mousemove", "--window", wid, "5", "5", "click", "1"], check=True)
@@ -273,15 +439,36 @@ def check_status_icon(demo_path):
 
         demo.send("hide")
         wait_until("the status icon to leave the tray", lambda: not tray_windows())
+        expect(not demo.shown(), "a hidden icon counts as shown")
         demo.send("show")
         wait_until("the status icon back in the tray", tray_windows)
+        wait_until("the icon shown again", demo.shown)
+
+        # The tray goes away: the icon is no longer seen.
+        stop_trayer(trayer)
+        trayer = None
+        wait_until("the icon unseen once the tray is gone", lambda: not demo.shown())
         demo.send("quit")
         expect(demo.proc.wait(TIMEOUT) == 0, "the demo exits with 0")
         demo = None
     finally:
         if demo:
             demo.stop()
-        trayer.terminate()
+        if trayer:
+            stop_trayer(trayer)
+
+
+def start_trayer():
+    return subprocess.Popen(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                             "--height", "32"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def stop_trayer(trayer):
+    trayer.terminate()
+    try:
+        trayer.wait(5)
+    except subprocess.TimeoutExpired:
+        trayer.kill()
         trayer.wait(5)
 
 
@@ -296,7 +483,8 @@ def main():
     if len(args) != 1:
         sys.exit(__doc__)
     demo_path = os.path.abspath(args[0])
-    for name, check in (("StatusNotifierItem", check_status_notifier_item), ("status icon", check_status_icon)):
+    for name, check in (("StatusNotifierItem", check_status_notifier_item), ("whether shown", check_whether_shown),
+                        ("status icon", check_status_icon)):
         try:
             check(demo_path)
         except CheckFailed as failure:

@@ -8,8 +8,15 @@ item when its bus name goes away, and reports a host as present (unless
     ready
     registered <bus name>[<object path>]
     unregistered <bus name>[<object path>]
+    refused <service>
+    unanswered <service>
+    host registered
+    host unregistered
 
---reject refuses every registration (the item should then fall back).
+--reject refuses every registration (the item should then fall back),
+--reject-first N only the first N; --ignore-first N leaves the first N
+unanswered (the caller's call times out). --no-host reports no host; SIGUSR1
+makes one arrive, SIGUSR2 makes it leave.
 """
 import argparse
 import os
@@ -47,9 +54,11 @@ def say(line):
 
 
 class Watcher:
-    def __init__(self, host, reject):
+    def __init__(self, host, reject, ignore=0):
         self.host = host
-        self.reject = reject
+        self.reject = reject     # how many registrations to refuse; -1: all
+        self.ignore = ignore     # how many to leave unanswered
+        self.unanswered = []     # their invocations, kept so that nothing answers them
         self.items = []          # "<bus name><object path>", in order of registration
         self.owner_of = {}       # item -> unique name that owned it at registration
         self.connection = None
@@ -71,7 +80,13 @@ class Watcher:
 
     def on_call(self, connection, sender, _path, _iface, method, params, invocation):
         if method == "RegisterStatusNotifierItem":
+            if self.ignore > 0:
+                self.ignore -= 1
+                self.unanswered.append(invocation)
+                say("unanswered " + params.unpack()[0])
+                return
             if self.reject:
+                self.reject -= 1 if self.reject > 0 else 0
                 invocation.return_dbus_error("org.kde.StatusNotifierWatcher.Error.Refused", "refused by the test")
                 say("refused " + params.unpack()[0])
                 return
@@ -143,20 +158,31 @@ class Watcher:
             self.connection.emit_signal(None, WATCHER_PATH, WATCHER_NAME, "StatusNotifierHostRegistered", None)
         say("host registered")
 
+    def host_leaves(self):
+        self.host = False
+        if self.connection:
+            self.connection.emit_signal(None, WATCHER_PATH, WATCHER_NAME, "StatusNotifierHostUnregistered", None)
+        say("host unregistered")
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--no-host", action="store_true", help="report no host; SIGUSR1 makes one arrive")
     parser.add_argument("--reject", action="store_true", help="refuse every item")
+    parser.add_argument("--reject-first", type=int, default=0, metavar="N", help="refuse the first N registrations")
+    parser.add_argument("--ignore-first", type=int, default=0, metavar="N",
+                        help="leave the first N registrations unanswered")
     args = parser.parse_args()
 
-    watcher = Watcher(host=not args.no_host, reject=args.reject)
+    watcher = Watcher(host=not args.no_host, reject=-1 if args.reject else args.reject_first,
+                      ignore=args.ignore_first)
     loop = GLib.MainLoop()
     Gio.bus_own_name(Gio.BusType.SESSION, WATCHER_NAME, Gio.BusNameOwnerFlags.DO_NOT_QUEUE,
                      watcher.on_bus, watcher.on_name, watcher.on_lost)
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, lambda: loop.quit() or False)
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGINT, lambda: loop.quit() or False)
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, lambda: watcher.host_arrives() or True)
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR2, lambda: watcher.host_leaves() or True)
     loop.run()
 
 

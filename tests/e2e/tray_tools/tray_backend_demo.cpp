@@ -7,7 +7,9 @@
 //
 // Lines on stdin steer it: "hide", "show", "quit", "title TEXT",
 // "tooltip TEXT", "text ITEM TEXT", "recreate" (builds the icon again under
-// its id); each is answered with "done VERB". A click on "quit" hides the icon and exits 0.
+// its id), "shown" (answers "shown yes" while a tray shows the icon, else
+// "shown no"); each is answered with "done VERB". A click on "quit" hides the
+// icon and exits 0.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
@@ -117,6 +119,7 @@ struct Demo {
     bool build_icon() {
         kestrune::platform::TrayIconSpec spec;
         spec.id = icon_id;
+        spec.name = "Kestrune";
         spec.icon = idle;
         spec.menu_id = "kestrune-tray-menu";
         spec.tooltip = "Kestrune";
@@ -173,6 +176,7 @@ struct Demo {
         else if (verb == "show") check("show", tray.set_tray_visible(icon_id, true));
         else if (verb == "quit") quit();
         else if (verb == "recreate") (void)build_icon();
+        else if (verb == "shown") say(tray.is_tray_icon_shown(icon_id) ? "shown yes" : "shown no");
         else if (verb == "title") check("title", tray.set_tray_title(icon_id, rest));
         else if (verb == "tooltip") check("tooltip", tray.set_tray_tooltip(icon_id, rest));
         else if (verb == "text") {

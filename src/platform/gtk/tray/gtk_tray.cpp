@@ -121,7 +121,8 @@ struct GtkTray::Impl {
                                                           [this](const std::string& id) { menu_activated(id); });
         SniContent content;
         content.id = target.spec.id;
-        content.title = target.spec.title;
+        content.name = target.spec.name;
+        content.label = target.spec.title;
         content.tooltip = target.spec.tooltip;
         content.icon = target.spec.icon;
         content.menu_path = target.dbus_menu ? menu_object_path : "";
@@ -214,7 +215,7 @@ platform::Status GtkTray::set_tray_title(const std::string& id, const std::strin
     Icon* icon = impl_->find(id);
     if (!icon) return platform::fail("no such tray icon");
     icon->spec.title = title;
-    if (icon->sni) icon->sni->set_title(title);  // the status icon has no title to show
+    if (icon->sni) icon->sni->set_label(title);  // the status icon has no title to show
     return {};
 }
 
@@ -244,6 +245,15 @@ platform::Status GtkTray::set_tray_visible(const std::string& id, bool visible) 
     if (icon->sni) icon->sni->set_visible(visible);
     impl_->update_fallback(*icon);
     return {};
+}
+
+bool GtkTray::is_tray_icon_shown(const std::string& id) const {
+    const Icon* icon = impl_->find(id);
+    if (!icon || !icon->visible) return false;
+    // A panel shows the item only while a host is registered; the status icon
+    // only while an XEmbed tray has embedded it. Being built is not being seen.
+    if (icon->sni && icon->sni->host_state() == HostState::Hosted) return true;
+    return icon->status_icon && icon->status_icon->is_embedded();
 }
 
 void GtkTray::hide_all() {

@@ -30,6 +30,8 @@ public:
     platform::Status set_tray_tooltip(const std::string& id, const std::string& tooltip);
     platform::Status set_tray_icon(const std::string& id, const platform::RgbaImage& icon);
     platform::Status set_tray_visible(const std::string& id, bool visible);
+    // Whether a tray shows the icon now; false for an unknown id.
+    bool is_tray_icon_shown(const std::string& id) const;
 
     // Hides every icon before the process exits (releases the bus name or hides the status icon).
     void hide_all();

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "platform/gtk/tray/image_convert.hpp"
 
@@ -11,6 +13,9 @@ namespace kestrune::gtk::tray {
 namespace {
 
 constexpr int watcher_timeout_ms = 5000;
+// A refused or timed-out registration is tried again after 1 s, then 2 s, 4 s…, at most a minute apart.
+constexpr guint first_retry_ms = 1000;
+constexpr guint last_retry_ms = 60000;
 constexpr const char* no_menu_path = "/NO_DBUSMENU";
 
 constexpr const char* introspection_xml = R"xml(<node>
@@ -96,6 +101,9 @@ platform::Result<std::unique_ptr<SniItem>> SniItem::create(GDBusConnection* bus,
     item->host_signal_id_ = g_dbus_connection_signal_subscribe(
         bus, watcher_name, watcher_interface, "StatusNotifierHostRegistered", watcher_path, nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE, on_host_registered, item->lease_.token(), Lease<SniItem>::drop);
+    item->host_gone_signal_id_ = g_dbus_connection_signal_subscribe(
+        bus, watcher_name, watcher_interface, "StatusNotifierHostUnregistered", watcher_path, nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE, on_host_unregistered, item->lease_.token(), Lease<SniItem>::drop);
     return item;
 }
 
@@ -106,17 +114,19 @@ SniItem::SniItem(GDBusConnection* bus, SniContent content, SniHandlers handlers)
 
 SniItem::~SniItem() {
     lease_.revoke();
+    cancel_retry();
     if (owner_id_) g_bus_unown_name(owner_id_);
     if (host_signal_id_) g_dbus_connection_signal_unsubscribe(bus_.get(), host_signal_id_);
+    if (host_gone_signal_id_) g_dbus_connection_signal_unsubscribe(bus_.get(), host_gone_signal_id_);
     if (watch_id_) g_bus_unwatch_name(watch_id_);
     if (object_id_) g_dbus_connection_unregister_object(bus_.get(), object_id_);
 }
 
-void SniItem::set_title(const std::string& title) {
-    content_.title = title;
-    emit("NewTitle", nullptr);
-    emit("XAyatanaNewLabel", g_variant_new("(ss)", title.c_str(), ""));
-    emit_changed({"Title", "XAyatanaLabel"});
+// The title stays the program's name; the live text is the label beside the icon.
+void SniItem::set_label(const std::string& label) {
+    content_.label = label;
+    emit("XAyatanaNewLabel", g_variant_new("(ss)", label.c_str(), ""));
+    emit_changed({"XAyatanaLabel"});
 }
 
 void SniItem::set_tooltip(const std::string& tooltip) {
@@ -128,8 +138,10 @@ void SniItem::set_tooltip(const std::string& tooltip) {
 void SniItem::set_icon(const platform::RgbaImage& icon) {
     content_.icon = icon;
     argb_ = to_argb32_network(icon);
+    // Once a second while animating: hosts fetch the pixmap on NewIcon, and
+    // property caches are only told it changed, not sent its 7 KiB again.
     emit("NewIcon", nullptr);
-    emit_changed({"IconPixmap"});
+    emit_invalidated("IconPixmap");
 }
 
 void SniItem::set_visible(bool visible) {
@@ -139,6 +151,9 @@ void SniItem::set_visible(bool visible) {
     emit("NewStatus", g_variant_new("(s)", status));
     emit_changed({"Status"});
     ++registration_;
+    registered_ = false;
+    retry_delay_ms_ = 0;
+    cancel_retry();
     if (visible) {
         bus_name_ = next_bus_name();
         name_lost_ = false;
@@ -167,6 +182,13 @@ void SniItem::emit(const char* signal, GVariant* args) {
     g_dbus_connection_emit_signal(bus_.get(), nullptr, sni_object_path, sni_interface, signal, args, nullptr);
 }
 
+void SniItem::emit_invalidated(const char* property) {
+    const char* names[] = {property, nullptr};
+    g_dbus_connection_emit_signal(bus_.get(), nullptr, sni_object_path, "org.freedesktop.DBus.Properties",
+                                  "PropertiesChanged", g_variant_new("(sa{sv}^as)", sni_interface, nullptr, names),
+                                  nullptr);
+}
+
 void SniItem::emit_changed(std::initializer_list<const char*> properties) {
     GVariantBuilder changed;
     g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
@@ -181,7 +203,8 @@ GVariant* SniItem::property(const char* name) const {
     const std::string_view n = name;
     if (n == "Category") return g_variant_new_string("ApplicationStatus");
     if (n == "Id") return g_variant_new_string(content_.id.c_str());
-    if (n == "Title" || n == "XAyatanaLabel") return g_variant_new_string(content_.title.c_str());
+    if (n == "Title") return g_variant_new_string(content_.name.c_str());
+    if (n == "XAyatanaLabel") return g_variant_new_string(content_.label.c_str());
     if (n == "Status") return g_variant_new_string(visible_ ? "Active" : "Passive");
     if (n == "WindowId") return g_variant_new_int32(0);
     if (n == "IconPixmap") return pixmaps(content_.icon ? &*content_.icon : nullptr, argb_);
@@ -189,12 +212,8 @@ GVariant* SniItem::property(const char* name) const {
     if (n == "IconThemePath" || n == "IconName" || n == "OverlayIconName" || n == "AttentionIconName" ||
         n == "AttentionMovieName" || n == "XAyatanaLabelGuide")
         return g_variant_new_string("");
-    if (n == "ToolTip") {
-        gchar* escaped = g_markup_escape_text(content_.tooltip.c_str(), -1);
-        GVariant* tooltip = g_variant_new("(s@a(iiay)ss)", "", no_pixmaps(), escaped, "");
-        g_free(escaped);
-        return tooltip;
-    }
+    // The tooltip's title is plain text ("Acme & Co" shows as such); only its description may carry markup.
+    if (n == "ToolTip") return g_variant_new("(s@a(iiay)ss)", "", no_pixmaps(), content_.tooltip.c_str(), "");
     if (n == "ItemIsMenu") return g_variant_new_boolean(content_.item_is_menu);
     if (n == "Menu")
         return g_variant_new_object_path(content_.menu_path.empty() ? no_menu_path : content_.menu_path.c_str());
@@ -203,17 +222,39 @@ GVariant* SniItem::property(const char* name) const {
 
 void SniItem::try_register() {
     if (!visible_ || !name_owned_ || !watcher_present_) return;
+    cancel_retry();
     const unsigned attempt = ++registration_;
     g_dbus_connection_call(bus_.get(), watcher_name, watcher_path, watcher_interface, "RegisterStatusNotifierItem",
                            g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
                            watcher_timeout_ms, nullptr, on_registered, new WatcherCall{lease_.token(), attempt});
 }
 
+// Asks the watcher whether a host (a panel) is there to show the registered item.
 void SniItem::query_host() {
     g_dbus_connection_call(bus_.get(), watcher_name, watcher_path, "org.freedesktop.DBus.Properties", "Get",
                            g_variant_new("(ss)", watcher_interface, "IsStatusNotifierHostRegistered"),
                            G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, watcher_timeout_ms, nullptr,
                            on_host_answer, new WatcherCall{lease_.token(), registration_});
+}
+
+void SniItem::schedule_retry() {
+    if (retry_source_ || !visible_ || !name_owned_ || !watcher_present_) return;
+    const guint delay = retry_delay_ms_ ? retry_delay_ms_ : first_retry_ms;
+    retry_delay_ms_ = std::min(delay * 2, last_retry_ms);
+    g_debug("tray: registering the item again in %u ms", delay);
+    retry_source_ = g_timeout_add_full(G_PRIORITY_DEFAULT, delay, on_retry, lease_.token(), Lease<SniItem>::drop);
+}
+
+void SniItem::cancel_retry() {
+    if (retry_source_) g_source_remove(std::exchange(retry_source_, 0));
+}
+
+gboolean SniItem::on_retry(gpointer token) {
+    if (SniItem* self = Lease<SniItem>::resolve(token)) {
+        self->retry_source_ = 0;
+        self->try_register();
+    }
+    return G_SOURCE_REMOVE;
 }
 
 void SniItem::on_registered(GObject* source, GAsyncResult* result, gpointer data) {
@@ -230,11 +271,16 @@ void SniItem::on_registered(GObject* source, GAsyncResult* result, gpointer data
         return;
     }
     if (error) {
-        g_debug("tray: the watcher refused the item: %s", error->message);
+        // Refused, or no answer in time: nothing shows the item until a later attempt is taken.
+        g_debug("tray: the watcher did not take the item: %s", error->message);
         g_error_free(error);
+        self->registered_ = false;
         self->set_host_state(HostState::Unavailable);
+        self->schedule_retry();
         return;
     }
+    self->registered_ = true;
+    self->retry_delay_ms_ = 0;
     self->query_host();
 }
 
@@ -255,7 +301,7 @@ void SniItem::on_host_answer(GObject* source, GAsyncResult* result, gpointer dat
         g_variant_unref(reply);
     }
     if (error) g_error_free(error);
-    if (current) self->set_host_state(hosted ? HostState::Hosted : HostState::Unavailable);
+    if (current && self->registered_) self->set_host_state(hosted ? HostState::Hosted : HostState::Unavailable);
 }
 
 void SniItem::on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
@@ -302,6 +348,8 @@ void SniItem::on_name_lost(GDBusConnection*, const gchar* name, gpointer token) 
     g_debug("tray: lost the bus name %s", name);
     self->name_owned_ = false;
     self->name_lost_ = true;
+    self->registered_ = false;
+    self->cancel_retry();
     ++self->registration_;
     self->set_host_state(HostState::Unavailable);
 }
@@ -311,9 +359,11 @@ void SniItem::on_watcher_appeared(GDBusConnection*, const gchar*, const gchar*, 
     if (!self) return;
     self->watcher_known_ = true;
     self->watcher_present_ = true;
+    self->registered_ = false;
+    self->retry_delay_ms_ = 0;
     if (!self->visible_ || self->name_lost_) return;
-    // A new watcher knows nothing of us: register again.
-    self->set_host_state(HostState::Pending);
+    // A new watcher (a panel started or restarted) knows nothing of us: register
+    // again. Whatever shows the icon meanwhile (the fallback) stays until a host answers.
     self->try_register();
 }
 
@@ -322,6 +372,8 @@ void SniItem::on_watcher_vanished(GDBusConnection*, const gchar*, gpointer token
     if (!self) return;
     self->watcher_known_ = true;
     self->watcher_present_ = false;
+    self->registered_ = false;
+    self->cancel_retry();
     ++self->registration_;
     if (self->visible_) self->set_host_state(HostState::Unavailable);
 }
@@ -330,9 +382,21 @@ void SniItem::on_host_registered(GDBusConnection*, const gchar*, const gchar*, c
                                  gpointer token) {
     SniItem* self = Lease<SniItem>::resolve(token);
     if (!self || !self->visible_ || !self->name_owned_ || !self->watcher_present_) return;
-    if (self->host_state_ != HostState::Unavailable) return;
-    self->set_host_state(HostState::Pending);
-    self->try_register();
+    if (self->registered_) {
+        self->query_host();
+    } else {
+        // A panel just arrived: worth an attempt now rather than after the back-off.
+        self->retry_delay_ms_ = 0;
+        self->try_register();
+    }
+}
+
+// One host left; the watcher may serve others, so ask rather than assume.
+void SniItem::on_host_unregistered(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                   GVariant*, gpointer token) {
+    SniItem* self = Lease<SniItem>::resolve(token);
+    if (!self || !self->visible_ || !self->registered_) return;
+    self->query_host();
 }
 
 }  // namespace kestrune::gtk::tray

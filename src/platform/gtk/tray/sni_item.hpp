@@ -24,14 +24,17 @@ inline constexpr const char* watcher_path = "/StatusNotifierWatcher";
 inline constexpr const char* watcher_interface = "org.kde.StatusNotifierWatcher";
 
 // Pending: waiting to learn whether a watcher takes the item. Hosted: registered
-// with a watcher that has a host. Unavailable: no watcher, no host, or refused.
+// with a watcher that has a host, so a panel shows the item. Unavailable: no
+// watcher, no host, or the registration was refused or timed out (it is then
+// tried again with a growing delay while the watcher is there).
 enum class HostState { Pending, Hosted, Unavailable };
 
 // What the item shows at the start.
 struct SniContent {
     std::string id;
-    std::string title;
-    std::string tooltip;
+    std::string name;     // Title: the program's name, which panels list the item by
+    std::string label;    // XAyatanaLabel: the live text beside the icon
+    std::string tooltip;  // plain text
     std::optional<platform::RgbaImage> icon;  // already checked
     std::string menu_path;                      // empty: no menu
     bool item_is_menu = false;
@@ -52,7 +55,7 @@ public:
     SniItem(const SniItem&) = delete;
     SniItem& operator=(const SniItem&) = delete;
 
-    void set_title(const std::string& title);
+    void set_label(const std::string& label);
     void set_tooltip(const std::string& tooltip);
     void set_icon(const platform::RgbaImage& icon);
 
@@ -69,9 +72,12 @@ private:
     GVariant* property(const char* name) const;
     void emit(const char* signal, GVariant* args);
     void emit_changed(std::initializer_list<const char*> properties);
+    void emit_invalidated(const char* property);
     void set_host_state(HostState state);
     void try_register();
     void query_host();
+    void schedule_retry();
+    void cancel_retry();
 
     static void on_method_call(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
                                const gchar* method, GVariant* args, GDBusMethodInvocation* invocation,
@@ -85,6 +91,9 @@ private:
     static void on_watcher_vanished(GDBusConnection*, const gchar* name, gpointer token);
     static void on_host_registered(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                                    GVariant*, gpointer token);
+    static void on_host_unregistered(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                     GVariant*, gpointer token);
+    static gboolean on_retry(gpointer token);
     static void on_registered(GObject* source, GAsyncResult* result, gpointer token);
     static void on_host_answer(GObject* source, GAsyncResult* result, gpointer token);
 
@@ -97,13 +106,17 @@ private:
     guint object_id_ = 0;
     guint watch_id_ = 0;
     guint host_signal_id_ = 0;
+    guint host_gone_signal_id_ = 0;
     guint owner_id_ = 0;
+    guint retry_source_ = 0;
+    guint retry_delay_ms_ = 0;     // the next retry's delay; 0 until a registration failed
 
     bool visible_ = false;
     bool name_owned_ = false;
     bool name_lost_ = false;       // the bus took the name away (or never gave it)
     bool watcher_present_ = false;
     bool watcher_known_ = false;   // the watch has reported once
+    bool registered_ = false;      // the watcher accepted the current bus name
     unsigned registration_ = 0;    // increases with every attempt; late answers of older ones are ignored
     std::string bus_name_;
     HostState host_state_ = HostState::Pending;

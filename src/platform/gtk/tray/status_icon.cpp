@@ -46,6 +46,8 @@ void StatusIcon::set_image(const platform::RgbaImage& image) {
 
 void StatusIcon::set_tooltip(const std::string& text) { gtk_status_icon_set_tooltip_text(icon_, text.c_str()); }
 
+bool StatusIcon::is_embedded() const { return gtk_status_icon_is_embedded(icon_); }
+
 platform::Rect StatusIcon::geometry() const {
     GdkScreen* screen = nullptr;
     GdkRectangle area{};

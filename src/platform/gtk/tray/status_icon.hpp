@@ -31,6 +31,9 @@ public:
     void set_image(const platform::RgbaImage& image);  // the image must have passed check_image
     void set_tooltip(const std::string& text);
 
+    // Whether an XEmbed tray has embedded the icon (only then is it seen).
+    bool is_embedded() const;
+
     // The icon's rectangle on screen in physical pixels; a zero rectangle while it is not embedded.
     platform::Rect geometry() const;
 
