@@ -326,6 +326,12 @@
           return { ok: false, error: errorText(e) };
         }
       }
+      case 'invoke-every': {
+        // The page calls a command on its own, every `ms`, with no further
+        // word from the test (its requests may stall while a load is pending).
+        setInterval(() => invoke(action.command, action.args || {}).catch(() => {}), action.ms || 250);
+        return { ok: true };
+      }
       case 'shell-call': {
         // The shell's own page API (window/monitor/webview operations).
         const shell = window.__kestruneShell;

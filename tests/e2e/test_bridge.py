@@ -123,31 +123,36 @@ class ProvisionalLoad(BridgeTestCase):
     page of the service into it: until the new document commits, the old page
     still runs, and it must keep its own (untrusted) standing."""
 
+    ATTACKER_SESSION = {"token": "attacker-token-0123456789", "userId": "00000000-0000-0000-0000-000000000000",
+                        "companyId": ""}
+    PUSH_REFUSED = "tray: session push refused, origin " + UNTRUSTED_HOST
+    SHOW_REFUSED = "popover: show" + REFUSED
+
     def test_the_old_page_is_refused_while_the_service_page_loads(self):
         self.start_with_page()
         self.go_untrusted()
-        # The settings page will take long enough to load for the whole check.
+        # The untrusted page calls on its own, every 250 ms (its own requests
+        # stall during the load; its scripts do not).
+        for command, args in (("desktop_set_session", self.ATTACKER_SESSION), ("desktop_show_popover", {})):
+            self.dev.act(MAIN_PAGE_PATH, {"type": "invoke-every", "command": command, "args": args, "ms": 250},
+                         host=UNTRUSTED_HOST)
+        self.program.wait_for_log("the first refusals", lambda m: m == self.SHOW_REFUSED, timeout=10)
+
+        # The timer window's command has the program load the settings page
+        # into the main window; the page is held back, so the load stays provisional.
         self.dev.set_mode(pages="slow", delay_ms=60000)
         seen = self.dev.last_request_seq()
         self.dev.act(TIMER_PAGE_PATH, {"type": "hash", "value": "#__cmd__:open-settings"})
         self.dev.wait_for_request("the program's load of the settings page", since=seen, method="GET",
                                   path="/settings", listener="pages", answered=False)
-
-        result = self.dev.invoke(MAIN_PAGE_PATH, "desktop_show_popover", host=UNTRUSTED_HOST)
-        self.assertEqual((result["ok"], result.get("error")),
-                         (False, "The timer can only be opened from Kestrune itself."), result)
-        pushed = self.dev.invoke(MAIN_PAGE_PATH, "desktop_set_session",
-                                 {"token": "attacker-token-0123456789", "userId": "00000000-0000-0000-0000-000000000000",
-                                  "companyId": ""}, host=UNTRUSTED_HOST)
-        self.assertEqual((pushed["ok"], pushed.get("value")), (True, None), pushed)
-        self.program.wait_for_log("the push refused", lambda m: m == "tray: session push refused, origin 127.0.0.2",
-                                  timeout=10)
-        self.assertEqual(self.program.count_log("popover: show" + REFUSED), 1)
+        during = len(self.program.log_messages())
+        for line in (self.PUSH_REFUSED, self.SHOW_REFUSED):
+            self.program.wait_for_log(f"{line!r} during the load", lambda m, line=line: m == line, count=4,
+                                      after=during, timeout=15)
         self.assertEqual(self.program.count_log("tray: session accepted"), 0)
         self.assertEqual(self.shown_windows(TIMER_TITLE), [])
-        # The old page got nothing of a trusted page on the way.
-        state = self.page_state(MAIN_PAGE_PATH, host=UNTRUSTED_HOST)
-        self.assertFalse(state["capsSet"] or state["sessionPush"], state)
+        self.assertEqual([r["status"] for r in self.dev.requests(seen) if r["path"] == "/settings"], [0],
+                         "the settings page must still be loading")
 
         # Once the settings page is there, it is the service's page.
         self.dev.set_mode(pages="normal")

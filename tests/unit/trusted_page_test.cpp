@@ -40,7 +40,18 @@ INSTANTIATE_TEST_SUITE_P(
                     OriginCase{"about:blank", PageOrigin::Untrusted},
                     OriginCase{"file:///home/u/page.html", PageOrigin::Untrusted},
                     OriginCase{"", PageOrigin::Untrusted},
-                    OriginCase{"not a url", PageOrigin::Untrusted}));
+                    OriginCase{"not a url", PageOrigin::Untrusted},
+                    // As WebKit writes them: read as a browser reads them.
+                    OriginCase{"http://localhost:3000/list?filter[from]=2026-01-01&q=50%", PageOrigin::LoopbackDevelopment},
+                    OriginCase{"https://app.kestrune.com/a|b^c?x={y}`z#[1]", PageOrigin::Service},
+                    OriginCase{"http://evil.example\\@localhost/", PageOrigin::Untrusted},
+                    OriginCase{"http://localhost\\@evil.example/", PageOrigin::LoopbackDevelopment},
+                    OriginCase{"http://%6cocalhost:3000/", PageOrigin::LoopbackDevelopment},
+                    OriginCase{"http://127.1:3000/", PageOrigin::LoopbackDevelopment},
+                    OriginCase{"http://localhost./", PageOrigin::Untrusted},
+                    OriginCase{"https://app.kestrune.com./", PageOrigin::Untrusted},
+                    OriginCase{"http://\xef\xbd\x8c\xef\xbd\x8f\xef\xbd\x83\xef\xbd\x81\xef\xbd\x8c\xef\xbd\x88\xef\xbd\x8f\xef\xbd\x93\xef\xbd\x94/", PageOrigin::Untrusted},
+                    OriginCase{"http://[::ffff:127.0.0.1]/", PageOrigin::Untrusted}));
 
 TEST(RequireTrustedPage, RefusalLogsTheLabelAndReturnsTheMessage) {
     fake::TestApp t;
