@@ -5,8 +5,10 @@
 # (e.g. -R test_spine). Fails when a test fails or when any sanitizer report
 # appears in the output of the programs the tests started, even in a test
 # that passed (a report in a program a test then kills would go unseen).
-# Leaks: LeakSanitizer stays on, with GTK's, GLib's and fontconfig's memory
-# kept at exit suppressed by tests/sanitizers/lsan.supp.
+# Leaks: detection is off for these programs (ASAN_OPTIONS=detect_leaks=0 in
+# the preset): GTK, GLib, fontconfig and WebKit keep memory until exit, and the
+# program ends through its main loop in every test. The unit tests under the
+# asan preset keep leak detection on for the core.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,7 +20,7 @@ rm -rf "$output"
 failed=0
 scripts/in_private_network.sh ctest --preset asan-e2e "$@" || failed=1
 
-pattern='ERROR: (AddressSanitizer|LeakSanitizer)|runtime error: |SUMMARY: UndefinedBehaviorSanitizer'
+pattern='ERROR: AddressSanitizer|runtime error: |SUMMARY: UndefinedBehaviorSanitizer'
 reports=$(grep -rlE "$pattern" "$output" 2>/dev/null)
 if [ -n "$reports" ]; then
   echo "asan_e2e.sh: sanitizer reports in:" >&2
