@@ -14,6 +14,7 @@ PACKAGES="
   minisign openssl curl python3 procps
   at-spi2-core fonts-dejavu-core
   chromium
+  clang-19 libclang-rt-19-dev
 "
 
 missing=""

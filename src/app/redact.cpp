@@ -12,7 +12,12 @@ constexpr std::array<std::string_view, 5> masking_keys = {"code=", "token", "bea
 
 bool is_separator(char c) { return c == ' ' || c == '"' || c == '\'' || c == ':' || c == '='; }
 
-bool ends_value(char32_t c) { return support::is_unicode_space(c) || c == '"' || c == '&' || c == '\'' || c == ','; }
+// A byte outside well-formed UTF-8 (read as itself, length 1) is no character,
+// so it is not white space either: it stays part of the value.
+bool ends_value(char32_t c, std::size_t length) {
+    if (length == 1 && c >= 0x80) return false;
+    return support::is_unicode_space(c) || c == '"' || c == '&' || c == '\'' || c == ',';
+}
 
 }  // namespace
 
@@ -37,7 +42,7 @@ std::string redact_panic_message(std::string_view text) {
         while (value_end < rest.size()) {
             std::size_t length = 0;
             const char32_t c = support::decode_utf8_at(rest, value_end, length);
-            if (ends_value(c)) break;
+            if (ends_value(c, length)) break;
             value_end += length;
         }
         if (value_end > end) out += "\u2026";

@@ -28,6 +28,11 @@ INSTANTIATE_TEST_SUITE_P(
         RedactCase{"token=aaa password: \"bbb\"", "token=… password: \"…\""},
         RedactCase{"{\"secret\": \"v\", \"x\": 1}", "{\"secret\": \"…\", \"x\": 1}"},
         RedactCase{"password=p\u00e4ss\u3000after", "password=…\u3000after"},
+        RedactCase{"secret=v\u00a0rest \u0085", "secret=…\u00a0rest \u0085"},
+        // Bytes of no well-formed character are part of the value, even those
+        // that would be white space as code points (0x85, 0xA0).
+        RedactCase{"token=ab\xa0" "cd next", "token=… next"},
+        RedactCase{"token \x85secret\xff,x", "token …,x"},
         RedactCase{"code=", "code="},
         RedactCase{"my Token:'t0k' and code=1", "my Token:'…' and code=…"}));
 

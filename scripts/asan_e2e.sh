@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the real program (and the dev service) with AddressSanitizer and
+# UndefinedBehaviorSanitizer (preset "asan-e2e") and runs the end-to-end tests
+# against it, in a private network namespace. Arguments go to ctest
+# (e.g. -R test_spine). Fails when a test fails or when any sanitizer report
+# appears in the output of the programs the tests started, even in a test
+# that passed (a report in a program a test then kills would go unseen).
+# Leaks: detection is off for these programs (ASAN_OPTIONS=detect_leaks=0 in
+# the preset): GTK, GLib, fontconfig and WebKit keep memory until exit, and the
+# program ends through its main loop in every test. The unit tests under the
+# asan preset keep leak detection on for the core.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+cmake --preset asan-e2e >/dev/null || exit 1
+cmake --build --preset asan-e2e --parallel 2 || exit 1
+
+output=build/asan-e2e/e2e-output
+rm -rf "$output"
+failed=0
+scripts/in_private_network.sh ctest --preset asan-e2e "$@" || failed=1
+
+pattern='ERROR: AddressSanitizer|runtime error: |SUMMARY: UndefinedBehaviorSanitizer'
+reports=$(grep -rlE "$pattern" "$output" 2>/dev/null)
+if [ -n "$reports" ]; then
+  echo "asan_e2e.sh: sanitizer reports in:" >&2
+  for file in $reports; do
+    echo "== $file" >&2
+    grep -E -A 30 "$pattern" "$file" | head -60 >&2
+  done
+  failed=1
+fi
+
+if [ "$failed" -ne 0 ]; then
+  echo "asan_e2e.sh: FAILED (logs in $output)" >&2
+  exit 1
+fi
+echo "asan_e2e.sh: the end-to-end tests passed under ASan+UBSan, no sanitizer report"
