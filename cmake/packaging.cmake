@@ -65,15 +65,13 @@ set(CPACK_PACKAGE_CONTACT "Kestrune <desktop@kestrune.com>")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_PACKAGE_FILE_NAME ${KESTRUNE_PACKAGE_NAME}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
 set(CPACK_STRIP_FILES ON)
-set(CPACK_SOURCE_IGNORE_FILES /build/ /\\.git/)
 # One package per generator, each with its own components (see the project config file).
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/cpack_generator.cmake)
 
-# The portable folder: one directory named after the file.
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# The portable folder: one directory named after the file (set in the project config file).
 
 # The Debian package.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -82,9 +80,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://app.kestrune.com/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The long description; the synopsis line is CPACK_PACKAGE_DESCRIPTION_SUMMARY.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Kestrune Desktop shows the Kestrune time-tracking and invoicing service in a
+    "Kestrune Desktop shows the Kestrune time-tracking and invoicing service in a
 window of its own, mirrors the running timer in the tray (where one click
 stops it), keeps a small timer window a click or a global shortcut away,
 hands sign-in over to the system browser and starts quietly at login.")

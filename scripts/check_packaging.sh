@@ -28,6 +28,9 @@ step() { printf '\n== %s\n' "$*"; }
 fail() { echo "check_packaging.sh: $*" >&2; exit 1; }
 
 step "install tree"
+# Configure again, so that the install rules and CPack's settings are this tree's.
+cmake "$build" >/dev/null
+cmake --build "$build" --target kestrune kestrune_packaging_docs >/dev/null
 cmake --install "$build" --prefix "$PWD/$work/stage" >/dev/null
 stage=$work/stage
 entry=$stage/share/applications/$app_id.desktop
@@ -61,9 +64,9 @@ step "packages (cpack)"
 deb=$build/packages/${package}_${version}_$(dpkg --print-architecture).deb
 tarball=$(ls "$build"/packages/$package-"$version"-linux-*.tar.gz)
 [ -f "$deb" ] || fail "no package $deb"
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --field "$deb"
 dpkg-deb --contents "$deb" | awk '$2 != "root/root" { bad = 1; print "not root/root: " $0 } END { exit bad }'
-[ "$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/kestrune/install-kind)" = deb ] || fail "the package's install kind is not deb"
+[ "$(dpkg-deb --fsys-tarfile "$deb" | tar -xO --wildcards '*usr/lib/kestrune/install-kind')" = deb ] || fail "the package's install kind is not deb"
 
 step "portable tarball"
 top=$(basename "$tarball" .tar.gz)
@@ -77,9 +80,10 @@ done
 "$work/portable/$top/bin/kestrune" --version >/dev/null
 
 step "lintian"
-# Kept warnings, each with its reason:
-# - no-manual-page... none kept so far.
-lintian --fail-on error,warning --no-tag-display-limit "$deb"
+# No warning is kept: any warning fails, as an error does. (Informational
+# tags left: hardening-no-bindnow and hardening-no-fortify-functions for the
+# dev build only, whose flags are the developers'; the release build has both.)
+lintian --fail-on error,warning --tag-display-limit 0 "$deb"
 
 if [ "$install_test" -eq 0 ]; then
   echo "check_packaging.sh: checks passed (install test skipped)"
