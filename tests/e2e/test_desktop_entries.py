@@ -50,6 +50,10 @@ class OwnEntries(KestruneTestCase):
         self.assertEqual(entry["X-Kestrune-Written-By-Program"], "true")
         autostart = os.path.join(self.env["XDG_CONFIG_HOME"], "autostart", DESKTOP_ID)
         self.wait_for_file(autostart)
+        if shutil.which("desktop-file-validate"):
+            for path in (handler, autostart):
+                done = subprocess.run(["desktop-file-validate", path], capture_output=True, text=True, timeout=10)
+                self.assertEqual((done.returncode, done.stdout), (0, ""), path)
 
         def default_handler():
             out = subprocess.run(["gio", "mime", "x-scheme-handler/kestrune"], env=self.env, capture_output=True,
