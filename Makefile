@@ -1,5 +1,5 @@
 # The two everyday commands; the scripts do the work.
-.PHONY: run test setup
+.PHONY: run test setup packages
 
 run:
 	scripts/run.sh
@@ -9,3 +9,8 @@ test:
 
 setup:
 	scripts/setup.sh
+
+# The Debian package and the portable tarball of the release configuration,
+# in build/release/packages.
+packages:
+	cmake --workflow --preset release

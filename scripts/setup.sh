@@ -13,6 +13,7 @@ PACKAGES="
   iproute2 util-linux python3-dbus python3-gi gir1.2-glib-2.0
   minisign openssl curl python3 procps
   at-spi2-core fonts-dejavu-core
+  desktop-file-utils appstream lintian dpkg-dev file libglib2.0-bin
   chromium
   clang-19 libclang-rt-19-dev
 "

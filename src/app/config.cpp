@@ -75,7 +75,7 @@ std::string Config::web_url(const std::string& path) const { return web_origin +
 Config build_config() {
     Config c;
     c.product_name = "Kestrune";
-    c.version = "0.4.32";
+    c.version = build_values::version;
     c.identifier = "app.kestrune.desktop";
     c.package_name = "kestrune-desktop";
     c.description = "Kestrune — Time Tracking & Invoicing";

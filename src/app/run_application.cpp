@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/browser_args.hpp"
+#include "app/command_line.hpp"
 #include "app/log.hpp"
 #include "app/permissions.hpp"
 #include "bridge/commands.hpp"
@@ -115,6 +116,18 @@ platform::Hooks make_hooks(App& app) {
 }
 
 int run_application(platform::Platform& platform, std::vector<std::string> args, support::Spawner spawn) {
+    // --help and --version answer at once: no display, no session bus and no
+    // hand-off to a running instance.
+    switch (parse_command_line(args)) {
+    case CommandLineAction::PrintHelp:
+        std::fputs(help_text().c_str(), stdout);
+        return 0;
+    case CommandLineAction::PrintVersion:
+        std::fputs(version_text().c_str(), stdout);
+        return 0;
+    case CommandLineAction::Start:
+        break;
+    }
     if (const auto applied = apply_browser_arguments(); !applied) {
         std::fprintf(stderr, "%s\n", applied.error().c_str());
         return 1;

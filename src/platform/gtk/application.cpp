@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/gtk/desktop_files.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "platform/gtk/make_platform.hpp"
 
@@ -15,7 +16,13 @@ namespace kestrune::gtk {
 
 namespace {
 
-constexpr const char* no_display_message = "no X11 display could be opened";
+// Follows "error while building Kestrune: ", as one sentence.
+std::string no_display_message() {
+    const char* display = g_getenv("DISPLAY");
+    const std::string where = display != nullptr && *display != '\0' ? std::string("DISPLAY=") + display
+                                                                     : std::string("DISPLAY is not set");
+    return "no X11 display could be opened (" + where + "); start Kestrune from a graphical session.";
+}
 
 std::vector<char*> c_argv(std::vector<std::string>& args) {
     std::vector<char*> out;
@@ -53,10 +60,11 @@ platform::Status GtkPlatform::build(const platform::ShellConfig& config) {
     // The timer window is placed by position and the shortcut is grabbed:
     // both need X11 (XWayland on Wayland sessions).
     gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(nullptr, nullptr)) {
-        const char* display = g_getenv("DISPLAY");
-        return platform::fail(std::string(no_display_message) + " (DISPLAY=" + (display ? display : "unset") + ")");
-    }
+    // The windows' WM_CLASS, which the desktop entries' StartupWMClass names,
+    // whatever the executable is called.
+    g_set_prgname(window_class_name);
+    gdk_set_program_class(window_class);
+    if (!gtk_init_check(nullptr, nullptr)) return platform::fail(no_display_message());
     keybinder_init();
     // Shortcuts are matched by key and modifiers as pressed ("<Ctrl><Shift>K"),
     // not by the character the modifiers produce.

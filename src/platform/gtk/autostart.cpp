@@ -9,7 +9,9 @@ namespace {
 
 constexpr const char* gnome_enabled_key = "X-GNOME-Autostart-enabled";
 
-std::string autostart_path() { return std::string(g_get_user_config_dir()) + "/autostart/" + desktop_entry_id; }
+std::string autostart_path(const platform::ShellConfig& config) {
+    return std::string(g_get_user_config_dir()) + "/autostart/" + desktop_file_id(config);
+}
 
 }  // namespace
 
@@ -24,12 +26,13 @@ platform::Status GtkPlatform::enable_autostart() {
     g_key_file_set_string(file, group, G_KEY_FILE_DESKTOP_KEY_TYPE, G_KEY_FILE_DESKTOP_TYPE_APPLICATION);
     g_key_file_set_string(file, group, G_KEY_FILE_DESKTOP_KEY_NAME, config_.product_name.empty() ? "Kestrune" : config_.product_name.c_str());
     g_key_file_set_string(file, group, G_KEY_FILE_DESKTOP_KEY_EXEC, exec->c_str());
+    g_key_file_set_string(file, group, G_KEY_FILE_DESKTOP_KEY_ICON, icon_name(config_).c_str());
     g_key_file_set_boolean(file, group, G_KEY_FILE_DESKTOP_KEY_TERMINAL, FALSE);
     g_key_file_set_boolean(file, group, gnome_enabled_key, TRUE);
     const std::string text = take_string(g_key_file_to_data(file, nullptr, nullptr));
     g_key_file_free(file);
 
-    const auto written = write_if_changed(autostart_path(), text);
+    const auto written = write_if_changed(autostart_path(config_), text);
     if (!written) return platform::fail(written.error());
     return {};
 }
@@ -37,7 +40,7 @@ platform::Status GtkPlatform::enable_autostart() {
 platform::Result<bool> GtkPlatform::autostart_enabled() {
     GKeyFile* file = g_key_file_new();
     GError* error = nullptr;
-    const bool loaded = g_key_file_load_from_file(file, autostart_path().c_str(), G_KEY_FILE_NONE, &error);
+    const bool loaded = g_key_file_load_from_file(file, autostart_path(config_).c_str(), G_KEY_FILE_NONE, &error);
     if (!loaded) {
         g_key_file_free(file);
         if (g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT)) {

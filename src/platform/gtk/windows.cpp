@@ -2,14 +2,13 @@
 // the plain window operations.
 #include <algorithm>
 
+#include "platform/gtk/desktop_files.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "platform/gtk/x11_time.hpp"
 
 namespace kestrune::gtk {
 
 namespace {
-
-constexpr const char* default_icon_name = "kestrune-desktop";
 
 void apply_window_config(GtkWindow* window, const platform::WindowConfig& config) {
     gtk_window_set_title(window, config.title.c_str());
@@ -41,7 +40,11 @@ void apply_window_config(GtkWindow* window, const platform::WindowConfig& config
 }  // namespace
 
 void GtkPlatform::create_windows() {
-    gtk_window_set_default_icon_name(default_icon_name);
+    // The icon theme has the program's icon when it is installed; a portable
+    // install brings its own icons folder.
+    if (const std::string icons = portable_icons_dir(); !icons.empty())
+        gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), icons.c_str());
+    gtk_window_set_default_icon_name(icon_name(config_).c_str());
     for (const auto& config : config_.windows) (void)create_window(config);
 }
 
