@@ -41,8 +41,10 @@ struct AppState {
     std::atomic<bool> stop_in_flight{false};
     std::atomic<bool> poll_now{false};
     std::atomic<bool> popover_placed{false};
-    // The last failure of registering the global shortcut, reported to pages.
-    Guarded<std::optional<std::string>> shortcut_error;
+    // The global shortcut registered now (normalised text), and the failure of
+    // the registration tried at start, reported to pages. Never held together.
+    Guarded<std::optional<std::string>> active_shortcut;
+    Guarded<std::optional<std::string>> last_shortcut_error;
 };
 
 }  // namespace kestrune::app
