@@ -12,6 +12,11 @@ namespace kestrune::app {
 inline constexpr const char* tray_icon_id = "kestrune-tray";
 inline constexpr const char* deep_link_event = "deep-link://new-url";
 inline constexpr const char* building_failed_message = "error while building Kestrune";
+// Shows the timer window: at the end of set-up, or instead of the main window on a second start.
+inline constexpr const char* show_timer_argument = "--show-timer";
+
+// True when one argument after the program's name equals "--show-timer" exactly.
+bool asks_for_timer_window(const std::vector<std::string>& args);
 
 // The whole process: prepares the webview environment, registers the
 // facilities and hooks, builds the shell and runs its loop. Returns the exit code.
