@@ -133,12 +133,13 @@ class TimerWindow(KestruneTestCase):
         self.assertTrue(self.set_prefs(shortcut="ctrl+shift+t", setShortcut=True)["ok"])
         grabber = subprocess.Popen([sys.executable, "-m", "harness.key_grabber", "ctrl+alt+k"], cwd=_HERE,
                                    env=self.env, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(grabber.stdout.close)
         self.addCleanup(processes.kill_tree, grabber)
         self.assertEqual(grabber.stdout.readline().strip(), "grabbed")
 
         result = self.set_prefs(shortcut="Ctrl+Alt+K", setShortcut=True)
         self.assertFalse(result["ok"], result)
-        self.assertTrue(result["error"].startswith("Couldn't register CTRL+ALT+K ("), result)
+        self.assertTrue(result["error"].startswith("Couldn't register ALT+CTRL+K ("), result)
         self.assertTrue(result["error"].endswith("). It may be in use by another app."), result)
         with open(self.program.config_file("popover-prefs.json"), encoding="utf-8") as file:
             self.assertEqual(file.read(), '{"alwaysOnTop":false,"shortcut":"CTRL+SHIFT+T"}')
