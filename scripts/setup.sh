@@ -5,11 +5,11 @@ set -eu
 
 PACKAGES="
   build-essential cmake ninja-build pkg-config git
-  libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev libkeybinder-3.0-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev libx11-dev
   libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libcpp-httplib-dev
   libhowardhinnant-date-dev libssl-dev
   libgtest-dev libgmock-dev googletest
-  xvfb xauth dbus dbus-x11 xdotool x11-utils imagemagick trayer openbox wmctrl
+  xvfb xauth dbus dbus-x11 xdotool x11-utils x11-xserver-utils imagemagick trayer openbox wmctrl
   iproute2 util-linux python3-dbus python3-gi gir1.2-glib-2.0
   minisign openssl curl python3 procps
   at-spi2-core fonts-dejavu-core

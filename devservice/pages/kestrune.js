@@ -147,20 +147,7 @@
   }
 
   // Builders for the arguments of buttons with data-args="<name>".
-  const argBuilders = {
-    prefs() {
-      const args = {};
-      const onTop = $('pref-always-on-top');
-      if (onTop && onTop.value !== '') args.alwaysOnTop = onTop.value === 'true';
-      const shortcut = $('pref-shortcut');
-      const setShortcut = $('pref-set-shortcut');
-      if (setShortcut && setShortcut.checked) {
-        args.setShortcut = true;
-        args.shortcut = shortcut && shortcut.value.trim() !== '' ? shortcut.value.trim() : null;
-      }
-      return args;
-    },
-  };
+  const argBuilders = {};
 
   // Every <button data-command="..."> runs its command.
   function bindCommandButtons(onAnswer) {

@@ -2,25 +2,88 @@
 (function () {
   'use strict';
   const { setText } = Kestrune;
+  const $ = (id) => document.getElementById(id);
+
+  // KeyboardEvent.code names the key pressed, whatever the layout or the
+  // modifiers make of it: Shift+1 is "Digit1" (so "SHIFT+1"), never "!".
+  const namedCodes = {
+    Space: 'Space', Enter: 'Enter', NumpadEnter: 'Enter', Escape: 'Escape', Tab: 'Tab', Backspace: 'Backspace',
+    Delete: 'Delete', Insert: 'Insert', Home: 'Home', End: 'End', PageUp: 'PageUp', PageDown: 'PageDown',
+    ArrowUp: 'Up', ArrowDown: 'Down', ArrowLeft: 'Left', ArrowRight: 'Right',
+  };
+  const modifierCodes = /^(Control|Shift|Alt|Meta|OS)(Left|Right)?$/;
+
+  function keyOfCode(code) {
+    let match = /^Key([A-Z])$/.exec(code);
+    if (match) return match[1];
+    match = /^(?:Digit|Numpad)([0-9])$/.exec(code);
+    if (match) return match[1];
+    if (/^F([1-9]|1[0-9]|2[0-4])$/.test(code)) return code;
+    return namedCodes[code] || code;  // anything else is sent as it is, for the shell to refuse
+  }
+
+  function shortcutOfEvent(event) {
+    const parts = [];
+    if (event.ctrlKey) parts.push('Ctrl');
+    if (event.altKey) parts.push('Alt');
+    if (event.shiftKey) parts.push('Shift');
+    if (event.metaKey) parts.push('Super');
+    if (!modifierCodes.test(event.code)) parts.push(keyOfCode(event.code));
+    return parts.join('+');
+  }
+
+  function showShortcutError(text) {
+    setText('pref-shortcut-error', text || '', text ? 'error' : 'muted');
+  }
 
   function showPrefs(prefs) {
     if (!prefs || typeof prefs !== 'object') return;
-    const onTop = document.getElementById('pref-always-on-top');
-    if (onTop && typeof prefs.alwaysOnTop === 'boolean') onTop.value = String(prefs.alwaysOnTop);
-    const shortcut = document.getElementById('pref-shortcut');
-    if (shortcut && document.activeElement !== shortcut) shortcut.value = prefs.shortcut || '';
+    if (typeof prefs.alwaysOnTop === 'boolean') $('pref-always-on-top').checked = prefs.alwaysOnTop;
+    const field = $('pref-shortcut');
+    if (document.activeElement !== field) field.value = prefs.shortcut || '';
     setText('pref-on-top-applies', String(prefs.alwaysOnTopApplies));
     setText('pref-current-shortcut', prefs.shortcut === null || prefs.shortcut === undefined ? 'none' : prefs.shortcut);
-    setText('pref-shortcut-error', prefs.shortcutError ? prefs.shortcutError : 'none', prefs.shortcutError ? 'error' : 'muted');
+    setText('pref-on-top-error', '');
+    showShortcutError(prefs.shortcutError);
+  }
+
+  function save(args, onError) {
+    return Kestrune.invoke('desktop_set_popover_prefs', args).then(showPrefs, (e) => onError(Kestrune.errorText(e)));
+  }
+
+  function bindTimerWindowSection() {
+    const onTop = $('pref-always-on-top');
+    onTop.addEventListener('change', () => {
+      const wanted = onTop.checked;
+      save({ alwaysOnTop: wanted }, (text) => {
+        onTop.checked = !wanted;
+        setText('pref-on-top-error', text, 'error');
+      });
+    });
+
+    const field = $('pref-shortcut');
+    field.addEventListener('keydown', (event) => {
+      if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey) return;  // leave the field
+      event.preventDefault();
+      field.value = shortcutOfEvent(event);
+    });
+    $('pref-save-shortcut').addEventListener('click', () => {
+      save({ shortcut: field.value, setShortcut: true }, showShortcutError);
+    });
+    $('pref-clear-shortcut').addEventListener('click', () => {
+      field.value = '';
+      save({ setShortcut: true }, showShortcutError);
+    });
   }
 
   Kestrune.mountTimerCard();
+  bindTimerWindowSection();
   Kestrune.bindCommandButtons((command, value) => {
-    if (command === 'desktop_popover_prefs' || command === 'desktop_set_popover_prefs') showPrefs(value);
+    if (command === 'desktop_popover_prefs') showPrefs(value);
   });
   // Load the current preferences once the shell is there.
   if (typeof window.__kestruneInvoke === 'function') {
-    Kestrune.invoke('desktop_popover_prefs', {}).then(showPrefs, (e) => setText('pref-shortcut-error', Kestrune.errorText(e), 'error'));
+    Kestrune.invoke('desktop_popover_prefs', {}).then(showPrefs, (e) => showShortcutError(Kestrune.errorText(e)));
   } else {
     setText('pref-on-top-applies', 'not inside Kestrune Desktop', 'muted');
   }

@@ -14,6 +14,11 @@ inline constexpr const char* deep_link_event = "deep-link://new-url";
 inline constexpr const char* building_failed_message = "error while building Kestrune";
 inline constexpr const char* no_tray_host_message =
     "tray: no tray host shows the icon; closing the main window quits";
+// Shows the timer window: at the end of set-up, or instead of the main window on a second start.
+inline constexpr const char* show_timer_argument = "--show-timer";
+
+// True when one argument after the program's name equals "--show-timer" exactly.
+bool asks_for_timer_window(const std::vector<std::string>& args);
 
 // The whole process: prepares the webview environment, registers the
 // facilities and hooks, builds the shell and runs its loop. Returns the exit

@@ -31,6 +31,12 @@ void quit_when_main_window_is_destroyed(App& app) {
     });
 }
 
+// Started with "--show-timer" (a key bound in the desktop's own settings,
+// where global key grabs do not work): the timer window comes up once set-up is done.
+void show_timer_window_when_asked(App& app) {
+    if (asks_for_timer_window(app.args)) (void)popover::show_popover(app);  // already logged
+}
+
 }  // namespace
 
 void setup_application(App& app) {
@@ -57,6 +63,7 @@ void setup_application(App& app) {
         // run; the close button closes the main window. Without a tray nothing
         // could bring it back, so the program ends with it instead of lingering.
         quit_when_main_window_is_destroyed(app);
+        show_timer_window_when_asked(app);
         return;
     }
 
@@ -68,6 +75,8 @@ void setup_application(App& app) {
     require_started(tray::start_poller(app), "running-timer poller");
     require_started(tray::start_display_loop(app), "tray display");
     require_started(bridge::start_timer_window_command_watch(app), "timer-window command");
+
+    show_timer_window_when_asked(app);
 }
 
 }  // namespace kestrune::app

@@ -47,8 +47,10 @@ struct AppState {
     std::atomic<bool> popover_placed{false};
     // Set when the close button first found no tray showing the icon (logged once).
     std::atomic<bool> no_tray_host_logged{false};
-    // The last failure of registering the global shortcut, reported to pages.
-    Guarded<std::optional<std::string>> shortcut_error;
+    // The global shortcut registered now (normalised text), and the failure of
+    // the registration tried at start, reported to pages. Never held together.
+    Guarded<std::optional<std::string>> active_shortcut;
+    Guarded<std::optional<std::string>> last_shortcut_error;
     // Where asynchronous work runs (the update commands pages call): two
     // workers, started on first use, and at most 16 tasks waiting. Last, so
     // that its workers are joined before the records above go.

@@ -1,19 +1,171 @@
 #include "popover/prefs.hpp"
 
+#include <filesystem>
+
+#include "app/log.hpp"
+#include "popover/config_files.hpp"
+#include "popover/shortcut.hpp"
+#include "popover/shortcut_grammar.hpp"
+#include "popover/window.hpp"
+
 namespace kestrune::popover {
 
 namespace {
-// Timer-window preferences are not built yet; pages are told so.
-constexpr const char* prefs_unavailable = "Timer settings aren't available in this version of Kestrune yet.";
+
+constexpr const char* no_place_to_read = "Kestrune couldn't find a place to read timer settings.";
+constexpr const char* no_place_to_save = "Kestrune couldn't find a place to save timer settings.";
+constexpr const char* could_not_read = "Couldn't read timer settings.";
+constexpr const char* could_not_save = "Couldn't save timer settings.";
+constexpr const char* not_json = "Timer settings aren't valid JSON.";
+constexpr const char* not_object = "Timer settings aren't an object.";
+constexpr const char* bad_on_top = "alwaysOnTop has to be true or false.";
+constexpr const char* bad_shortcut = "shortcut has to be text or null.";
+constexpr const char* saved_not_active = "The shortcut is saved but not active.";
+
+std::optional<std::filesystem::path> prefs_path(app::App& app) {
+    const auto dir = app.platform.config_dir();
+    if (!dir) return std::nullopt;
+    std::error_code ignored;
+    std::filesystem::create_directories(*dir, ignored);
+    return *dir / prefs_file_name;
+}
+
 }  // namespace
 
-void restore_popover_prefs(app::App&) {}
+platform::Result<PopoverPrefs> prefs_from_text(std::string_view text) {
+    const auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (value.is_discarded()) return platform::fail(not_json);
+    if (!value.is_object()) return platform::fail(not_object);
+    PopoverPrefs prefs;
+    if (const auto it = value.find("alwaysOnTop"); it != value.end()) {
+        if (!it->is_boolean()) return platform::fail(bad_on_top);
+        prefs.always_on_top = it->get<bool>();
+    }
+    if (const auto it = value.find("shortcut"); it != value.end() && !it->is_null()) {
+        if (!it->is_string()) return platform::fail(bad_shortcut);
+        auto normalized = normalize_shortcut(it->get_ref<const std::string&>());
+        if (!normalized) return platform::fail(normalized.error());
+        prefs.shortcut = std::move(*normalized);
+    }
+    return prefs;
+}
 
-platform::Result<nlohmann::json> popover_prefs_command(app::App&) { return platform::fail(prefs_unavailable); }
+std::string prefs_file_text(const PopoverPrefs& prefs) {
+    nlohmann::ordered_json root = nlohmann::ordered_json::object();
+    root["alwaysOnTop"] = prefs.always_on_top;
+    root["shortcut"] = prefs.shortcut ? nlohmann::ordered_json(*prefs.shortcut) : nlohmann::ordered_json(nullptr);
+    return root.dump();
+}
 
-platform::Result<nlohmann::json> set_popover_prefs_command(app::App&, std::optional<bool>, std::optional<std::string>,
-                                                           bool) {
-    return platform::fail(prefs_unavailable);
+platform::Result<PopoverPrefs> load_popover_prefs(app::App& app) {
+    const auto path = prefs_path(app);
+    if (!path) return platform::fail(no_place_to_read);
+    const auto text = read_text_file(*path);
+    if (!text) {
+        if (text.error().problem == ReadProblem::Missing) return PopoverPrefs{};
+        app::log_line(app, "popover: could not read prefs (" + text.error().error + ")");
+        return platform::fail(could_not_read);
+    }
+    auto prefs = prefs_from_text(*text);
+    if (!prefs) app::log_line(app, "popover: prefs rejected (" + prefs.error() + ")");
+    return prefs;
+}
+
+platform::Status save_popover_prefs(app::App& app, const PopoverPrefs& prefs) {
+    const auto path = prefs_path(app);
+    if (!path) return platform::fail(no_place_to_save);
+    std::string text;
+    try {
+        text = prefs_file_text(prefs);
+    } catch (const std::exception& error) {  // a shortcut that is not UTF-8 cannot be written as JSON
+        app::log_line(app, std::string("popover: prefs did not serialize (") + error.what() + ")");
+        return platform::fail(could_not_save);
+    }
+    if (const auto written = replace_text_file(*path, text); !written) {
+        app::log_line(app, "popover: prefs write failed (" + written.error() + ")");
+        return platform::fail(could_not_save);
+    }
+    return {};
+}
+
+nlohmann::json popover_prefs_view(app::App& app, const PopoverPrefs& prefs) {
+    nlohmann::json error = nullptr;
+    if (prefs.shortcut && app.state.active_shortcut.get() != prefs.shortcut) {
+        const auto last = app.state.last_shortcut_error.get();
+        error = last ? *last : std::string(saved_not_active);
+    }
+    nlohmann::json view = nlohmann::json::object();
+    view["alwaysOnTop"] = prefs.always_on_top;
+    view["alwaysOnTopApplies"] = true;
+    view["shortcut"] = prefs.shortcut ? nlohmann::json(*prefs.shortcut) : nlohmann::json(nullptr);
+    view["shortcutError"] = error;
+    return view;
+}
+
+platform::Result<nlohmann::json> set_popover_prefs(app::App& app, std::optional<bool> always_on_top,
+                                                   std::optional<std::string> shortcut, bool set_shortcut) {
+    const auto current = load_popover_prefs(app);
+    if (!current) return platform::fail(current.error());
+
+    PopoverPrefs next = *current;
+    next.always_on_top = always_on_top.value_or(current->always_on_top);
+
+    if (set_shortcut) {
+        std::optional<std::string> normalized;
+        if (shortcut) {
+            auto parsed = normalize_shortcut(*shortcut);
+            if (!parsed) return platform::fail(parsed.error());
+            normalized = std::move(*parsed);
+        }
+        if (normalized) {
+            if (const auto activated = activate_shortcut(app, *normalized); !activated)
+                return platform::fail(activated.error());
+        } else if (const auto deactivated = deactivate_shortcut(app); !deactivated) {
+            return platform::fail(deactivated.error());
+        }
+        next.shortcut = normalized;
+    }
+
+    if (next == *current) return popover_prefs_view(app, next);
+
+    if (const auto saved = save_popover_prefs(app, next); !saved) {
+        restore_shortcut(app, current->shortcut);
+        return platform::fail(saved.error());
+    }
+    if (next.always_on_top != current->always_on_top) {
+        if (const auto applied = set_popover_on_top(app, next.always_on_top); !applied) {
+            if (save_popover_prefs(app, *current))
+                restore_shortcut(app, current->shortcut);
+            else
+                app::log_line(app, "popover: on-top change failed and the previous setting could not be written back");
+            return platform::fail(applied.error());
+        }
+    }
+    return popover_prefs_view(app, next);
+}
+
+void restore_popover_prefs(app::App& app) {
+    const auto prefs = load_popover_prefs(app);
+    if (!prefs) {
+        app::log_line(app, "popover: prefs not applied (" + prefs.error() + ")");
+        return;
+    }
+    if (const auto applied = set_popover_on_top(app, prefs->always_on_top); !applied)
+        app::log_line(app, "popover: " + applied.error());
+    if (prefs->shortcut)
+        if (const auto activated = activate_shortcut(app, *prefs->shortcut); !activated)
+            app.state.last_shortcut_error.set(activated.error());
+}
+
+platform::Result<nlohmann::json> popover_prefs_command(app::App& app) {
+    const auto prefs = load_popover_prefs(app);
+    if (!prefs) return platform::fail(prefs.error());
+    return popover_prefs_view(app, *prefs);
+}
+
+platform::Result<nlohmann::json> set_popover_prefs_command(app::App& app, std::optional<bool> always_on_top,
+                                                           std::optional<std::string> shortcut, bool set_shortcut) {
+    return set_popover_prefs(app, always_on_top, std::move(shortcut), set_shortcut);
 }
 
 }  // namespace kestrune::popover

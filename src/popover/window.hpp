@@ -1,4 +1,4 @@
-// Showing the timer window and its window events.
+// Showing the timer window, keeping it on top, and its window events.
 #pragma once
 
 #include "app/app.hpp"
@@ -7,10 +7,18 @@ namespace kestrune::popover {
 
 inline constexpr const char* timer_window_unavailable = "The timer window isn't available.";
 
-// The one operation that brings up the timer window.
+// The one operation that brings up the timer window; the first call in a
+// process places it.
 platform::Status show_popover(app::App& app);
 
-// Its close button hides it; it is never destroyed.
+// Applies the always-on-top preference.
+platform::Status set_popover_on_top(app::App& app, bool on_top);
+
+// What the timer window does with its window events: moves and resizes are
+// remembered once it was first shown; the close button hides it.
+platform::WindowEventReply on_popover_window_event(app::App& app, const platform::WindowEvent& event);
+
+// Attaches the handler above.
 void attach_popover_window_handler(app::App& app);
 
 }  // namespace kestrune::popover

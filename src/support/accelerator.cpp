@@ -85,7 +85,7 @@ std::string keysym_name(const std::string& lower) {
 
 }  // namespace
 
-platform::Result<std::string> keybinder_accelerator(std::string_view shortcut) {
+platform::Result<std::string> grab_accelerator(std::string_view shortcut) {
     unsigned modifiers = 0;
     std::string key;
     std::string_view rest = shortcut;

@@ -1,6 +1,6 @@
 // Shortcut text (the grammar the timer window's shortcut is written in, for
 // example "CommandOrControl+Shift+K" or the normalised "CTRL+SHIFT+K") turned
-// into the accelerator notation of the X11 key grabber ("<Ctrl><Shift>K").
+// into the GTK accelerator notation the X11 key grabber parses ("<Ctrl><Shift>K").
 #pragma once
 
 #include <string>
@@ -10,6 +10,6 @@
 
 namespace kestrune::support {
 
-platform::Result<std::string> keybinder_accelerator(std::string_view shortcut);
+platform::Result<std::string> grab_accelerator(std::string_view shortcut);
 
 }  // namespace kestrune::support

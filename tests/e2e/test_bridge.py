@@ -58,7 +58,6 @@ class BridgeTestCase(KestruneTestCase):
 
 
 class DesktopCommands(BridgeTestCase):
-    @unittest.skip(NOT_LANDED.format("the timer window's preferences (timer window issue)"))
     def test_timer_settings_answer_with_the_defaults(self):
         self.start_with_page()
         result = self.dev.invoke(MAIN_PAGE_PATH, "desktop_popover_prefs")

@@ -22,6 +22,7 @@ std::optional<std::string> FakePlatform::record(const std::string& operation, co
     std::lock_guard lock(mutex_);
     const std::string call = label.empty() ? operation : operation + " " + label;
     calls.push_back(call);
+    if (on_call) on_call(call);
     if (auto it = failures_.find(call); it != failures_.end()) return it->second;
     if (auto it = failures_.find(operation); it != failures_.end()) return it->second;
     return std::nullopt;

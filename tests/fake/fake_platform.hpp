@@ -71,6 +71,9 @@ public:
 
     // Every call, as "operation" or "operation label" (for example "show main").
     std::vector<std::string> calls;
+    // Called with each call as it is recorded, before its scripted failure
+    // (a test's hook into the middle of a sequence; it must not call the fake).
+    std::function<void(const std::string& call)> on_call;
 
     // Makes an operation fail with `error`: key "operation" for every label, or
     // "operation label" for one window or item.

@@ -7,9 +7,9 @@
 #include "support/page_message.hpp"
 #include "support/shell_links.hpp"
 
-using kestrune::support::keybinder_accelerator;
+using kestrune::support::grab_accelerator;
 
-TEST(KeybinderAccelerator, ConvertsShortcutTexts) {
+TEST(GrabAccelerator, ConvertsShortcutTexts) {
     const std::pair<const char*, const char*> cases[] = {
         {"CommandOrControl+Shift+K", "<Ctrl><Shift>K"},
         {"CTRL+SHIFT+T", "<Ctrl><Shift>T"},
@@ -36,16 +36,16 @@ TEST(KeybinderAccelerator, ConvertsShortcutTexts) {
         {"Ctrl+Control+Meta+Shift+Alt+Q", "<Ctrl><Alt><Shift><Super>Q"},
     };
     for (const auto& [text, expected] : cases) {
-        const auto accelerator = keybinder_accelerator(text);
+        const auto accelerator = grab_accelerator(text);
         ASSERT_TRUE(accelerator) << text << ": " << accelerator.error();
         EXPECT_EQ(*accelerator, expected) << text;
     }
 }
 
-TEST(KeybinderAccelerator, RefusesWhatIsNoShortcut) {
+TEST(GrabAccelerator, RefusesWhatIsNoShortcut) {
     const char* cases[] = {"", "Ctrl+", "Ctrl++T", "Ctrl", "T", "F5", "Ctrl+A+B", "Ctrl+F0", "Ctrl+F25",
                            "Ctrl+/", "Ctrl+é", "Ctrl+PgUp", "Hyper+T"};
-    for (const char* text : cases) EXPECT_FALSE(keybinder_accelerator(text)) << text;
+    for (const char* text : cases) EXPECT_FALSE(grab_accelerator(text)) << text;
 }
 
 TEST(DesktopExecArgument, QuotesOnlyWhereNeeded) {

@@ -1,7 +1,6 @@
 // The application and its loop: single instance through GtkApplication,
 // the first start's windows and set-up, second starts, exit and restart.
 #include <glib-unix.h>
-#include <keybinder.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,10 +64,6 @@ platform::Status GtkPlatform::build(const platform::ShellConfig& config) {
     g_set_prgname(window_class_name);
     gdk_set_program_class(window_class);
     if (!gtk_init_check(nullptr, nullptr)) return platform::fail(no_display_message());
-    keybinder_init();
-    // Shortcuts are matched by key and modifiers as pressed ("<Ctrl><Shift>K"),
-    // not by the character the modifiers produce.
-    keybinder_set_use_cooked_accelerators(FALSE);
 
     application_ = ObjectRef<GtkApplication>::adopt(
         gtk_application_new(config.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
@@ -109,7 +104,12 @@ int GtkPlatform::on_command_line(GApplicationCommandLine* command_line) {
     for (int i = 0; i < argc; ++i) args.emplace_back(raw[i] ? raw[i] : "");
     g_strfreev(raw);
     const gchar* cwd = g_application_command_line_get_cwd(command_line);
+    // The launcher's start-up notification id: the window this start brings
+    // up is presented with it, so the window manager gives it focus.
+    const gchar* startup_id = g_application_command_line_getenv(command_line, "DESKTOP_STARTUP_ID");
+    pending_startup_id_ = startup_id ? startup_id : "";
     if (hooks_.second_instance) hooks_.second_instance(args, cwd ? cwd : "");
+    pending_startup_id_.clear();
     return 0;
 }
 

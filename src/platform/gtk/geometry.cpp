@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/x11_frame.hpp"
 
 namespace kestrune::gtk {
 
@@ -14,18 +15,32 @@ std::int32_t to_physical(int logical, int scale) { return static_cast<std::int32
 
 int to_logical(double physical, int scale) { return static_cast<int>(std::lround(physical / std::max(scale, 1))); }
 
-// The frame around the client area (logical pixels); zero until the window
-// is realized or when there is no window manager frame.
+// The frame around the client area (logical pixels). A mapped window reports
+// its frame; one that is not mapped (never yet, or hidden) uses the extents
+// the window manager announced for it, asked for once.
 void frame_delta(const WindowRecord& record, int& dx, int& dy) {
     dx = dy = 0;
-    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(record.window));
-    if (window == nullptr) return;
-    GdkRectangle frame{};
-    gdk_window_get_frame_extents(window, &frame);
-    int width = 0, height = 0;
-    gtk_window_get_size(record.window, &width, &height);
-    dx = std::max(0, frame.width - width);
-    dy = std::max(0, frame.height - height);
+    GtkWidget* widget = GTK_WIDGET(record.window);
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (window != nullptr && gtk_widget_get_mapped(widget)) {
+        GdkRectangle frame{};
+        gdk_window_get_frame_extents(window, &frame);
+        int width = 0, height = 0;
+        gtk_window_get_size(record.window, &width, &height);
+        dx = std::max(0, frame.width - width);
+        dy = std::max(0, frame.height - height);
+        return;
+    }
+    if (!record.frame_asked) {
+        record.frame_asked = true;
+        // The window exists on the X server from here on, still unmapped.
+        gtk_widget_realize(widget);
+        record.unmapped_frame = request_frame_extents(gtk_widget_get_window(widget));
+    }
+    if (record.unmapped_frame) {
+        dx = std::max(0, record.unmapped_frame->left + record.unmapped_frame->right);
+        dy = std::max(0, record.unmapped_frame->top + record.unmapped_frame->bottom);
+    }
 }
 
 }  // namespace
@@ -36,7 +51,14 @@ platform::PhysicalPosition window_position(const WindowRecord& record, bool oute
     const int scale = scale_of(record);
     GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(record.window));
     int x = 0, y = 0;
-    if (window != nullptr && outer) {
+    if (!record.mapped_once) {
+        // Never on screen yet: where it was put, the frame's corner when outer.
+        gtk_window_get_position(record.window, &x, &y);
+        if (!outer && record.unmapped_frame) {
+            x += record.unmapped_frame->left;
+            y += record.unmapped_frame->top;
+        }
+    } else if (window != nullptr && outer) {
         GdkRectangle frame{};
         gdk_window_get_frame_extents(window, &frame);
         x = frame.x;

@@ -22,6 +22,8 @@
 #include "platform/gtk/gobject.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/tray/gtk_tray.hpp"
+#include "platform/gtk/x11_frame.hpp"
+#include "platform/gtk/x11_keys.hpp"
 #include "platform/platform.hpp"
 #include "support/committed_url.hpp"
 
@@ -46,6 +48,10 @@ struct WindowRecord {
     // A restored outer size still to be corrected for the frame once the
     // window manager has put one around the window.
     std::optional<platform::PhysicalSize> restored_outer_size;
+    // The window manager's frame for the window while it is not mapped (a
+    // cache filled by the first geometry question, hence mutable).
+    mutable bool frame_asked = false;
+    mutable std::optional<FrameExtents> unmapped_frame;
 };
 
 class GtkPlatform final : public platform::Platform {
@@ -208,8 +214,12 @@ private:
     std::mutex listeners_mutex_;
     std::map<std::string, std::vector<std::function<void(const std::string&)>>> listeners_;
 
-    std::mutex shortcuts_mutex_;
-    std::map<std::string, std::string> shortcuts_;  // normalised text → accelerator
+    // shortcut.cpp
+    void on_grabbed_key(const KeyGrab& key, bool pressed);
+    std::map<std::string, KeyGrab> shortcuts_;  // normalised text → X grab; main thread only
+    // The start-up notification id of a second start, while its hook runs:
+    // the window it brings up is presented with it (main thread only).
+    std::string pending_startup_id_;
 
     // Runs fn(record) on the main thread for the window `label`, or fails
     // when there is no such window.

@@ -1,56 +1,54 @@
-// The global shortcut through libkeybinder (X11 key grabs). Presses are
-// delivered to the shortcut hook on the main thread.
-#include <keybinder.h>
-
+// The global shortcut: X11 key grabs on the root window (x11_keys). Presses
+// and releases are delivered to the shortcut hook on the main thread, after
+// the X event has been handled.
 #include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/x11_keys.hpp"
 #include "support/accelerator.hpp"
 
 namespace kestrune::gtk {
 
-namespace {
-
-struct Binding {
-    GtkPlatform* platform;
-    std::function<void()> pressed;
-};
-
-}  // namespace
-
 platform::Status GtkPlatform::register_shortcut(const std::string& normalized) {
-    const auto accelerator = support::keybinder_accelerator(normalized);
+    const auto accelerator = support::grab_accelerator(normalized);
     if (!accelerator) return platform::fail(accelerator.error());
     return invoke_on_main([&]() -> platform::Status {
-        {
-            std::lock_guard lock(shortcuts_mutex_);
-            if (shortcuts_.contains(normalized)) return {};
-        }
-        auto* binding = new Binding{this, [this, normalized] {
-                                        if (hooks_.shortcut) hooks_.shortcut(normalized, platform::ShortcutState::Pressed);
-                                    }};
-        const gboolean bound = keybinder_bind_full(
-            accelerator->c_str(), [](const char*, void* data) { static_cast<Binding*>(data)->pressed(); }, binding,
-            [](gpointer data) { delete static_cast<Binding*>(data); });
-        if (!bound)
-            return platform::fail("the key combination " + *accelerator + " could not be grabbed (another program may hold it)");
-        std::lock_guard lock(shortcuts_mutex_);
-        shortcuts_[normalized] = *accelerator;
+        if (shortcuts_.contains(normalized)) return {};
+        const auto key = key_grab_of(*accelerator);
+        if (!key) return platform::fail(key.error());
+        // Two texts can name one combination ("CTRL+F7", "CTRL+F07"): the X
+        // grab is made by the first and released with the last.
+        bool held = false;
+        for (const auto& [text, grab] : shortcuts_) held = held || grab == *key;
+        if (!held)
+            if (const auto grabbed = grab_key(*key); !grabbed) return platform::fail(grabbed.error());
+        shortcuts_[normalized] = *key;
+        watch_grabbed_keys([this](const KeyGrab& pressed_key, bool pressed) { on_grabbed_key(pressed_key, pressed); });
         return {};
     });
 }
 
 platform::Status GtkPlatform::unregister_shortcut(const std::string& normalized) {
     return invoke_on_main([&]() -> platform::Status {
-        std::string accelerator;
-        {
-            std::lock_guard lock(shortcuts_mutex_);
-            const auto it = shortcuts_.find(normalized);
-            if (it == shortcuts_.end()) return platform::fail(normalized + " is not registered");
-            accelerator = it->second;
-            shortcuts_.erase(it);
-        }
-        keybinder_unbind_all(accelerator.c_str());
+        const auto it = shortcuts_.find(normalized);
+        if (it == shortcuts_.end()) return platform::fail(normalized + " is not registered");
+        const KeyGrab key = it->second;
+        shortcuts_.erase(it);
+        for (const auto& [text, grab] : shortcuts_)
+            if (grab == key) return {};
+        ungrab_key(key);
         return {};
     });
+}
+
+void GtkPlatform::on_grabbed_key(const KeyGrab& key, bool pressed) {
+    for (const auto& [text, grab] : shortcuts_) {
+        if (grab != key) continue;
+        // Not from inside the X event filter: the handler shows and focuses windows.
+        gtk::post_to_main([this, text = text, pressed] {
+            if (hooks_.shortcut)
+                hooks_.shortcut(text, pressed ? platform::ShortcutState::Pressed : platform::ShortcutState::Released);
+        });
+        return;
+    }
 }
 
 }  // namespace kestrune::gtk

@@ -1,6 +1,7 @@
 // The shell's windows: creation from the configuration, lookup by label and
 // the plain window operations.
 #include <algorithm>
+#include <utility>
 
 #include "platform/gtk/desktop_files.hpp"
 #include "platform/gtk/gtk_platform.hpp"
@@ -127,7 +128,15 @@ platform::Status GtkPlatform::hide(const std::string& label) {
 }
 
 platform::Status GtkPlatform::focus(const std::string& label) {
-    return on_window(label, [](WindowRecord& record) -> platform::Status {
+    return on_window(label, [this](WindowRecord& record) -> platform::Status {
+        if (!pending_startup_id_.empty()) {
+            // A second start asked for this window: the launcher's id carries
+            // the time of the user's action ("…_TIME<n>"), which GTK presents
+            // the window with.
+            const std::string id = std::exchange(pending_startup_id_, {});
+            gtk_window_set_startup_id(record.window, id.c_str());
+            if (id.find("_TIME") != std::string::npos) return {};
+        }
         guint32 time = gtk_get_current_event_time();
         if (time == GDK_CURRENT_TIME) {
             // Not inside an event (a worker or a timer asked): use the X
