@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -41,6 +42,8 @@ struct AppState {
     std::atomic<bool> stop_in_flight{false};
     std::atomic<bool> poll_now{false};
     std::atomic<bool> popover_placed{false};
+    // Wall-clock milliseconds of the last hand-off of sign-in to the browser (0: none yet).
+    std::atomic<std::uint64_t> last_bounce_ms{0};
     // The last failure of registering the global shortcut, reported to pages.
     Guarded<std::optional<std::string>> shortcut_error;
 };
