@@ -14,6 +14,7 @@
 #include "page_routes.hpp"
 #include "request_logging.hpp"
 #include "services.hpp"
+#include "sign_in_routes.hpp"
 #include "test_routes.hpp"
 
 using namespace kestrune::devservice;
@@ -32,6 +33,7 @@ void configure_pages(Listener& listener, Services& services, bool trusted) {
 void configure_api(Listener& listener, Services& services) {
     log_requests(*listener.server, services, listener.name);
     add_api_routes(*listener.server, services);
+    add_browser_sign_in_routes(*listener.server, services);
     add_test_control_routes(*listener.server, services);
 }
 
@@ -72,6 +74,14 @@ int main(int argc, char** argv) {
         untrusted.host = options->untrusted_host;
         untrusted.port = options->pages_port;
         configure_pages(untrusted, services, false);
+    }
+    if (!options->provider_host.empty()) {
+        auto& provider = listeners.emplace_back();
+        provider.name = "provider";
+        provider.host = options->provider_host;
+        provider.port = options->pages_port;
+        log_requests(*provider.server, services, provider.name);
+        add_provider_routes(*provider.server, services);
     }
     auto& api = listeners.emplace_back();
     api.name = "api";
