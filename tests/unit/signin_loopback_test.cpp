@@ -150,6 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"state one character off", get("/?state=1f1e2d3c4b5a69788796a5b4c3d2e1f0&code=ab"), nullptr},
         RequestCase{"state in upper case", get("/?state=0F1E2D3C4B5A69788796A5B4C3D2E1F0&code=ab"), nullptr},
         RequestCase{"state one character short", get("/?state=" + S.substr(1) + "&code=ab"), nullptr},
+        RequestCase{"state one character long", get("/?state=" + S + "0&code=ab"), nullptr},
+        RequestCase{"state empty", get("/?state=&code=ab"), nullptr},
         RequestCase{"129 characters", get("/?state=" + S + "&code=" + hex129), nullptr},
         RequestCase{"code with g", get("/?state=" + S + "&code=abcg"), nullptr},
         RequestCase{"empty code", get("/?state=" + S + "&code="), nullptr},
