@@ -39,6 +39,14 @@
     render();
   });
 
+  // Sign-in with the identity provider: in Kestrune Desktop the provider's
+  // page is never kept open; sign-in continues in the system browser.
+  const provider = window.KESTRUNE_DEV && window.KESTRUNE_DEV.providerOrigin;
+  if (provider) {
+    $('provider-sign-in').href = provider + '/signin';
+    $('provider-row').hidden = false;
+  }
+
   window.addEventListener('storage', render);
   render();
 })();

@@ -16,6 +16,7 @@
 #include "request_logging.hpp"
 #include "service_routes.hpp"
 #include "services.hpp"
+#include "sign_in_routes.hpp"
 #include "test_routes.hpp"
 
 using namespace kestrune::devservice;
@@ -38,6 +39,7 @@ void configure_api(Listener& listener, Services& services) {
     log_requests(*listener.server, services, listener.name);
     answer_unknown_routes_with_json(*listener.server);
     add_api_routes(*listener.server, services);
+    add_browser_sign_in_routes(*listener.server, services);
     add_health_route(*listener.server, services);
     if (services.options.test_driver) add_test_control_routes(*listener.server, services);
 }
@@ -79,6 +81,14 @@ int main(int argc, char** argv) {
         untrusted.host = options->untrusted_host;
         untrusted.port = options->pages_port;
         configure_pages(untrusted, services, false);
+    }
+    if (!options->provider_host.empty()) {
+        auto& provider = listeners.emplace_back();
+        provider.name = "provider";
+        provider.host = options->provider_host;
+        provider.port = options->pages_port;
+        log_requests(*provider.server, services, provider.name);
+        add_provider_routes(*provider.server, services);
     }
     auto& api = listeners.emplace_back();
     api.name = "api";

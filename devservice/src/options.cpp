@@ -59,6 +59,14 @@ std::expected<Options, std::string> parse_options(std::span<const std::string> a
                 if (!host) return std::unexpected(host.error());
                 options.untrusted_host = *host;
             }
+        } else if (flag == "--provider-host") {
+            if (value == "none") {
+                options.provider_host.clear();
+            } else {
+                auto host = parse_loopback(flag, value);
+                if (!host) return std::unexpected(host.error());
+                options.provider_host = *host;
+            }
         } else if (flag == "--api-host") {
             auto host = parse_loopback(flag, value);
             if (!host) return std::unexpected(host.error());
@@ -79,7 +87,18 @@ std::expected<Options, std::string> parse_options(std::span<const std::string> a
     if (!options.untrusted_host.empty() && options.untrusted_host == options.pages_host) {
         return std::unexpected("--untrusted-host must differ from --pages-host");
     }
+    if (!options.provider_host.empty() &&
+        (options.provider_host == options.pages_host || options.provider_host == options.untrusted_host)) {
+        return std::unexpected("--provider-host must differ from --pages-host and --untrusted-host");
+    }
     return options;
+}
+
+std::string provider_origin(const Options& options) {
+    if (options.provider_host.empty()) return "";
+    const auto& host = options.provider_host;
+    return "http://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
+           std::to_string(options.pages_port);
 }
 
 std::string api_base_for_pages(const Options& options) {

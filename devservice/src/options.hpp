@@ -13,6 +13,8 @@ struct Options {
     int pages_port = 3000;
     // The second, untrusted copy of the pages (same port); empty when turned off.
     std::string untrusted_host = "127.0.0.2";
+    // The stand-in identity provider (same port); empty when turned off.
+    std::string provider_host = "127.0.0.3";
     std::string api_host = "127.0.0.1";
     int api_port = 3001;
     // The API base the pages call; empty means http://localhost:<api_port>/api/v1.
@@ -34,6 +36,8 @@ inline constexpr const char* usage_text =
     "  --pages-port PORT      port of the pages (default 3000)\n"
     "  --untrusted-host ADDR  loopback address of the untrusted copy of the pages,\n"
     "                         \"none\" to turn it off (default 127.0.0.2)\n"
+    "  --provider-host ADDR   loopback address of the stand-in identity provider,\n"
+    "                         \"none\" to turn it off (default 127.0.0.3)\n"
     "  --api-host ADDR        loopback address of the REST API (default 127.0.0.1)\n"
     "  --api-port PORT        port of the REST API (default 3001)\n"
     "  --public-api-base URL  API base the pages call (default http://localhost:<api-port>/api/v1)\n"
@@ -52,6 +56,9 @@ inline bool drives_pages(const Options& options) { return options.test_driver &&
 
 // The API base the pages call.
 std::string api_base_for_pages(const Options& options);
+
+// The stand-in identity provider's origin, or empty when it is off.
+std::string provider_origin(const Options& options);
 
 // The origins of the pages, allowed to call the API from a browser.
 std::vector<std::string> page_origins(const Options& options);

@@ -40,7 +40,8 @@ void send_page(httplib::Response& res, std::string_view name) {
 // What the pages need to know about this service, as a script.
 std::string config_script(const Services& services) {
     const nlohmann::json config = {{"apiBase", api_base_for_pages(services.options)},
-                                   {"testDriver", drives_pages(services.options)}};
+                                   {"testDriver", drives_pages(services.options)},
+                                   {"providerOrigin", provider_origin(services.options)}};
     return "window.KESTRUNE_DEV = Object.freeze(" + config.dump() + ");\n";
 }
 

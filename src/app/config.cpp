@@ -88,6 +88,10 @@ Config build_config() {
     c.service_api_host = build_values::api_host;
     c.production_api_base = std::string("https://") + build_values::api_host + "/api/v1";
     c.development_api_base = "http://localhost:3001/api/v1";
+    c.identity_provider_host = build_values::identity_provider_host;
+    c.browser_sign_in_url = build_values::browser_sign_in_url;
+    if (c.browser_sign_in_url.empty())
+        c.browser_sign_in_url = std::string("https://") + build_values::api_host + "/auth/oidc/login?target=desktop";
 
     c.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"};
     c.deep_link_scheme = "kestrune";

@@ -33,6 +33,10 @@ struct Config {
     std::string production_api_base;
     std::string development_api_base;
 
+    // sign-in in the system browser
+    std::string identity_provider_host;  // windows on this exact host are handed to the browser
+    std::string browser_sign_in_url;     // has a query; "&port=" and "&lstate=" are appended
+
     // facilities
     std::vector<std::string> icons;
     std::string deep_link_scheme;

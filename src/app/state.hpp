@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -51,6 +52,8 @@ struct AppState {
     // the registration tried at start, reported to pages. Never held together.
     Guarded<std::optional<std::string>> active_shortcut;
     Guarded<std::optional<std::string>> last_shortcut_error;
+    // Wall-clock milliseconds of the last hand-off of sign-in to the browser (0: none yet).
+    std::atomic<std::uint64_t> last_bounce_ms{0};
     // Where asynchronous work runs (the update commands pages call): two
     // workers, started on first use, and at most 16 tasks waiting. Last, so
     // that its workers are joined before the records above go.

@@ -1,9 +1,31 @@
-// The watch that moves sign-in into the system browser.
+// The sign-in watch: a window that reaches the identity provider's sign-in
+// pages is sent home, and sign-in continues in the system browser.
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "app/app.hpp"
+#include "signin/loopback_listener.hpp"
 
 namespace kestrune::signin {
+
+inline constexpr std::chrono::milliseconds sign_in_watch_interval{150};
+// A hand-off less than this long after the previous one (in either window) is not repeated.
+inline constexpr std::uint64_t bounce_spacing_ms = 5000;
+
+struct SignInWatch {
+    // Opens the loopback listener; tests replace it.
+    std::function<std::optional<LoopbackHandOff>(app::App&)> start_listener = start_loopback_listener;
+};
+
+// The browser sign-in URL, with the listener's port and state when there is one.
+std::string browser_sign_in_url(const app::Config& config, const std::optional<LoopbackHandOff>& hand_off);
+
+// One pass over the watched windows.
+void sign_in_watch_tick(app::App& app, SignInWatch& watch);
 
 platform::Status start_signin_watch(app::App& app);
 

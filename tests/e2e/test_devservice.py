@@ -4,12 +4,16 @@ it never listens beyond loopback or shares its ports."""
 
 import datetime
 import os
+import re
 import shutil
 import subprocess
 import tempfile
 import threading
 import time
 import unittest
+import urllib.error
+import urllib.parse
+import urllib.request
 
 from harness import devservice_path
 from harness.devservice import API_BASE, CONTROL, DevService, http
@@ -208,6 +212,66 @@ class Switches(DevServiceCase):
         self.assertIsNone(self.dev.running_timer(fresh)["timer_started_at"])
 
 
+class BrowserSignIn(DevServiceCase):
+    """The stand-in identity provider and the browser sign-in endpoint."""
+
+    SIGN_IN = "http://localhost:3001/auth/oidc/login"
+
+    def post_form(self, url, fields):
+        request = urllib.request.Request(url, data=urllib.parse.urlencode(fields).encode(), method="POST")
+        try:
+            with self.opener.open(request, timeout=10) as response:
+                return response.status, None, response.read().decode()
+        except urllib.error.HTTPError as error:
+            return error.code, error.headers.get("Location"), error.read().decode()
+
+    def setUp(self):
+        super().setUp()
+        self.opener = urllib.request.build_opener(urllib.request.ProxyHandler({}), _NoRedirects())
+
+    def test_sign_in_returns_to_the_loopback_listener_or_a_kestrune_link(self):
+        form = http("GET", self.SIGN_IN + "?target=desktop&port=51234&lstate=" + "ab" * 16)
+        self.assertEqual(form.status, 200)
+        self.assertIn('name="lstate" value="' + "ab" * 16 + '"', form.body)
+        fields = {"email": "eve@kestrune.test", "password": "dev", "port": "51234", "lstate": "ab" * 16}
+        status, location, _ = self.post_form(self.SIGN_IN, fields)
+        self.assertEqual(status, 303)
+        match = re.fullmatch(r"http://127\.0\.0\.1:51234/\?state=(ab){16}&code=([0-9a-f]{32})", location)
+        self.assertIsNotNone(match, location)
+        exchanged = http("POST", f"{API_BASE}/auth/exchange", {"code": match.group(2)})
+        self.assertEqual(exchanged.status, 200)
+
+        status, location, _ = self.post_form(self.SIGN_IN, {"email": "eve@kestrune.test", "password": "dev"})
+        self.assertEqual(status, 303)
+        self.assertRegex(location, r"^kestrune://auth/callback\?code=[0-9a-f]{32}$")
+
+    def test_wrong_password_and_bad_hand_off_values_are_refused(self):
+        status, location, body = self.post_form(self.SIGN_IN, {"email": "eve@kestrune.test", "password": "x"})
+        self.assertEqual((status, location), (401, None))
+        self.assertIn("Wrong email or password.", body)
+        for query in ("port=0&lstate=ab", "port=65536&lstate=ab", "port=80", "port=80&lstate=%22%3E",
+                      "port=8x&lstate=ab", "lstate=" + "a" * 65):
+            with self.subTest(query=query):
+                self.assertEqual(http("GET", self.SIGN_IN + "?target=desktop&" + query).status, 400)
+                fields = dict(urllib.parse.parse_qsl(query), email="eve@kestrune.test", password="dev")
+                self.assertEqual(self.post_form(self.SIGN_IN, fields)[0], 400)
+
+    def test_the_stand_in_provider_has_its_own_address(self):
+        page = http("GET", "http://127.0.0.3:3000/signin")
+        self.assertEqual(page.status, 200)
+        self.assertIn("Identity provider", page.body)
+        status, location, _ = self.post_form("http://127.0.0.3:3000/signin",
+                                             {"email": "eve@kestrune.test", "password": "dev"})
+        self.assertEqual(status, 303)
+        self.assertRegex(location, r"^http://localhost:3000/auth/callback\?code=[0-9a-f]{32}$")
+        self.assertIn('"providerOrigin":"http://127.0.0.3:3000"', http("GET", "http://localhost:3000/config.js").body)
+
+
+class _NoRedirects(urllib.request.HTTPRedirectHandler):
+    def redirect_request(self, *args, **kwargs):
+        return None
+
+
 class Listening(DevServiceCase):
     def test_a_second_dev_service_cannot_share_the_ports(self):
         second = subprocess.run([devservice_path()], capture_output=True, text=True, timeout=10)
@@ -242,7 +306,7 @@ class Listening(DevServiceCase):
 
     def test_only_loopback_addresses_are_accepted(self):
         for flag, value in (("--pages-host", "0.0.0.0"), ("--api-host", "192.168.1.10"), ("--api-host", "::"),
-                            ("--untrusted-host", "example.test")):
+                            ("--untrusted-host", "example.test"), ("--provider-host", "10.0.0.3")):
             with self.subTest(flag=flag, value=value):
                 result = subprocess.run([devservice_path(), flag, value, "--pages-port", "3990",
                                          "--api-port", "3991"], capture_output=True, text=True, timeout=10)

@@ -21,6 +21,7 @@ MAIN_PAGE_PATH = "/index.html"
 TIMER_PAGE_PATH = "/popover"
 UNTRUSTED_HOST = "127.0.0.2"
 UNTRUSTED_ORIGIN = f"http://{UNTRUSTED_HOST}:{PAGES_PORT}"
+PROVIDER_HOST = "127.0.0.3"  # the stand-in identity provider
 
 _opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
 
@@ -71,7 +72,8 @@ class DevService:
     # ---- process ----
 
     def start(self, env, timeout=15.0):
-        for host, port in (("127.0.0.1", PAGES_PORT), ("127.0.0.1", API_PORT), (UNTRUSTED_HOST, PAGES_PORT)):
+        for host, port in (("127.0.0.1", PAGES_PORT), ("127.0.0.1", API_PORT), (UNTRUSTED_HOST, PAGES_PORT),
+                           (PROVIDER_HOST, PAGES_PORT)):
             wait_until(lambda: port_is_free(host, port), 10,
                        f"{host}:{port} to be free (is another dev service or `make run` running?)")
         self.process = processes.spawn([self.binary, "--test-driver"], env=env,

@@ -1,0 +1,138 @@
+"""Sign-in through the system browser as a user meets it: the main window
+reaches the identity provider, the user's browser opens on the service's
+sign-in page instead, and the browser hands the one-time code back through
+the loopback listener; or the code comes back as a "kestrune" link."""
+
+import os
+import re
+import unittest
+import urllib.error
+import urllib.parse
+import urllib.request
+
+from harness import KestruneTestCase, wait_until
+from harness import system_browser
+from harness.devservice import MAIN_PAGE_PATH, PASSWORD
+
+PROVIDER_ORIGIN = "http://127.0.0.3:3000"
+SIGN_IN_URL = "http://localhost:3001/auth/oidc/login?target=desktop"
+SESSION_ACCEPTED = "tray: session accepted for user "
+SUCCESS_BODY = ("<!doctype html><meta charset=utf-8><title>Signed in</title><body style=\"font-family:system-ui;"
+                "background:#0f172a;color:#f1f5f9;display:grid;place-items:center;height:100vh;margin:0\"><div "
+                "style=\"text-align:center\"><h1>Signed in</h1><p style=\"color:#94a3b8\">Kestrune is ready \u2014 "
+                "you can close this tab.</p></div>")
+
+
+class SignInTestCase(KestruneTestCase):
+    def setUp(self):
+        super().setUp()
+        self.browser_dir = os.path.join(self.out_dir, "system-browser")
+        system_browser.install(self.env, self.browser_dir)
+
+    def wait_for_start_page(self):
+        self.dev.wait_for_page_event("the start page loaded", timeout=45, kind="loaded", page=MAIN_PAGE_PATH)
+
+    def wait_signed_in(self, since_event, since_request):
+        """The main window's callback page exchanged the code; the tray follows the new session."""
+        event = self.dev.wait_for_page_event("the callback page signed in", timeout=30, since=since_event,
+                                             kind="callback", page="/auth/callback")
+        self.assertTrue(event["ok"], event)
+        user_id = event["userId"]
+        self.program.wait_for_log("the session accepted", lambda m: m == SESSION_ACCEPTED + user_id, timeout=20)
+        poll = self.dev.wait_for_request("a running-timer poll with the new token", since=since_request, timeout=30,
+                                         method="GET", path="/api/v1/time-entries/timer/running",
+                                         where=lambda r: r["auth"] == "valid")
+        self.assertEqual(poll["query"], "userId=" + user_id)
+        return event
+
+    def assert_code_never_logged(self, code):
+        self.assertGreater(len(code), 0)
+        with open(self.program.log_path, encoding="utf-8") as log:
+            text = log.read()
+        self.assertNotIn(code, text)
+
+
+class BrowserSignIn(SignInTestCase):
+    def test_provider_page_hands_sign_in_to_the_browser_and_the_loopback_completes_it(self):
+        self.start_program()
+        self.wait_for_start_page()
+        self.dev.act(MAIN_PAGE_PATH, {"type": "navigate", "url": "http://localhost:3000/login"}, host="localhost")
+        self.dev.wait_for_page_event("the sign-in page loaded", kind="loaded", page="/login")
+        seen_event = self.dev.last_page_event_seq()
+        seen_request = self.dev.last_request_seq()
+
+        # The user picks the identity provider on the sign-in page.
+        self.assertTrue(self.dev.act("/login", {"type": "click", "target": "provider-sign-in"})["ok"])
+        bounce = self.program.wait_for_log("the bounce", r"^bounce: main → browser, loopback on 127\.0\.0\.1:\d+$")
+        port = int(bounce[0].rsplit(":", 1)[1])
+        # The provider's page was reached and left: the main window is back on the sign-in page.
+        self.dev.wait_for_request("the provider's page", since=seen_request, method="GET", path="/signin",
+                                  listener="provider", answered=False)
+        self.dev.wait_for_page_event("the sign-in page again", since=seen_event, kind="loaded", page="/login")
+
+        # The system browser was opened once, on the sign-in URL with the port and a fresh state.
+        visit = wait_until(lambda: system_browser.visits(self.browser_dir), 30, "the system browser's visit")[0]
+        opened = visit["opened"]
+        match = re.fullmatch(re.escape(SIGN_IN_URL) + r"&port=(\d+)&lstate=([0-9a-f]{32})", opened)
+        self.assertIsNotNone(match, opened)
+        self.assertEqual(int(match.group(1)), port)
+
+        # The browser signed in and was sent to the loopback listener, which answered it.
+        steps = visit["steps"]
+        self.assertNotIn("error", steps[-1], steps)
+        last = steps[-1]
+        loopback = urllib.parse.urlsplit(last["url"])
+        self.assertEqual((loopback.hostname, loopback.port), ("127.0.0.1", port))
+        query = urllib.parse.parse_qs(loopback.query)
+        self.assertEqual(query["state"], [match.group(2)])
+        code = query["code"][0]
+        self.assertEqual((last["status"], last["body"]), (200, SUCCESS_BODY))
+        self.program.wait_for_log("the hand-off", lambda m: m == "loopback: hand-off received → main")
+
+        # The main window ends on the callback page, signed in, and the tray polls with the new token.
+        event = self.wait_signed_in(seen_event, seen_request)
+        self.assertEqual(event["href"], "http://localhost:3000/auth/callback?code=" + code)
+        self.assertEqual(len(system_browser.visits(self.browser_dir)), 1)
+        self.assert_code_never_logged(code)
+
+    def desktop_link(self):
+        """Signs in as the browser would when no loopback listener was given: the "kestrune" link."""
+        form = urllib.parse.urlencode({"email": "link@kestrune.test", "password": PASSWORD}).encode()
+        opener = urllib.request.build_opener(urllib.request.ProxyHandler({}), system_browser._NoRedirects())
+        request = urllib.request.Request(SIGN_IN_URL.split("?")[0], data=form, method="POST")
+        try:
+            opener.open(request, timeout=10)
+            self.fail("the sign-in did not redirect")
+        except urllib.error.HTTPError as redirect:
+            self.assertEqual(redirect.code, 303)
+            link = redirect.headers["Location"]
+        self.assertRegex(link, r"^kestrune://auth/callback\?code=[0-9a-f]+$")
+        return link, link.split("code=", 1)[1]
+
+    def test_kestrune_link_given_to_a_second_start_completes_the_sign_in(self):
+        self.start_program()
+        self.wait_for_start_page()
+        seen_event = self.dev.last_page_event_seq()
+        seen_request = self.dev.last_request_seq()
+        link, code = self.desktop_link()
+
+        self.assertEqual(self.program.run_to_end(link, timeout=30), 0)
+        self.program.wait_for_log("the received link",
+                                  lambda m: m == "deep-link received: kestrune://auth/callback?code=…")
+        self.program.wait_for_log("the accepted code", lambda m: m == f"accepted code (len {len(code)}) → main")
+        event = self.wait_signed_in(seen_event, seen_request)
+        self.assertEqual(event["href"], "http://localhost:3000/auth/callback?code=" + code)
+        self.assertEqual(system_browser.visits(self.browser_dir), [])
+        self.assert_code_never_logged(code)
+
+    def test_started_with_a_kestrune_link_signs_in_after_set_up(self):
+        link, code = self.desktop_link()
+        self.start_program(link)
+        self.program.wait_for_log("the accepted code", lambda m: m == f"accepted code (len {len(code)}) → main",
+                                  timeout=45)
+        self.wait_signed_in(0, 0)
+        self.assert_code_never_logged(code)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include "fake/test_app.hpp"
+#include "signin/watch.hpp"
+
+namespace kestrune {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string provider = "http://127.0.0.3:3000/signin?continue=x";
+const std::string sign_in_url = "http://localhost:3001/auth/oidc/login?target=desktop";
+
+class Watch : public testing::Test {
+protected:
+    void SetUp() override {
+        t.add_config_windows();
+        watch.start_listener = [this](app::App&) -> std::optional<signin::LoopbackHandOff> {
+            ++listeners_started;
+            if (!listener_available) return std::nullopt;
+            return signin::LoopbackHandOff{51234, "00112233445566778899aabbccddeeff"};
+        };
+    }
+    void tick() { signin::sign_in_watch_tick(t.app, watch); }
+    std::string& url(const std::string& label) { return t.platform.windows.at(label).url; }
+
+    fake::TestApp t;
+    signin::SignInWatch watch;
+    bool listener_available = true;
+    int listeners_started = 0;
+};
+
+TEST_F(Watch, MainWindowOnTheProviderIsHandedToTheBrowserWithTheLoopback) {
+    url("main") = provider;
+    tick();
+    EXPECT_EQ(t.platform.opened_urls,
+              std::vector<std::string>{sign_in_url + "&port=51234&lstate=00112233445566778899aabbccddeeff"});
+    EXPECT_EQ(url("main"), "http://localhost:3000/login");
+    EXPECT_EQ(t.log_messages(), std::vector<std::string>{"bounce: main \u2192 browser, loopback on 127.0.0.1:51234"});
+    EXPECT_EQ(t.state.last_bounce_ms.load(), 1'700'000'000'000u);
+    // Browser first, then the window goes home.
+    const auto calls = t.platform.calls_snapshot();
+    EXPECT_LT(std::find(calls.begin(), calls.end(), "open_with_system"),
+              std::find(calls.begin(), calls.end(), "navigate main"));
+}
+
+TEST_F(Watch, WithoutALoopbackTheAnswerComesAsADeepLink) {
+    listener_available = false;
+    url("popover") = provider;
+    tick();
+    EXPECT_EQ(t.platform.opened_urls, std::vector<std::string>{sign_in_url});
+    EXPECT_EQ(url("popover"), "http://localhost:3000/popover");
+    EXPECT_EQ(t.log_messages(),
+              std::vector<std::string>{"bounce: popover \u2192 browser, NO loopback (deep-link fallback)"});
+}
+
+TEST_F(Watch, OneHandOffPerFiveSecondsForBothWindows) {
+    url("main") = provider;
+    url("popover") = provider;
+    tick();  // main is handed off; the timer window within the same pass is not
+    EXPECT_EQ(t.platform.opened_urls.size(), 1u);
+    EXPECT_EQ(url("main"), "http://localhost:3000/login");
+    EXPECT_EQ(url("popover"), provider);
+
+    t.clock.advance(4999ms);
+    url("main") = provider;
+    tick();
+    EXPECT_EQ(t.platform.opened_urls.size(), 1u);
+    EXPECT_EQ(listeners_started, 1);
+
+    t.clock.advance(1ms);
+    tick();  // main first, again
+    EXPECT_EQ(t.platform.opened_urls.size(), 2u);
+    EXPECT_EQ(url("main"), "http://localhost:3000/login");
+    EXPECT_EQ(url("popover"), provider);
+
+    t.clock.advance(5000ms);
+    tick();
+    EXPECT_EQ(url("popover"), "http://localhost:3000/popover");
+    EXPECT_EQ(t.log_messages(), (std::vector<std::string>{"bounce: main \u2192 browser, loopback on 127.0.0.1:51234",
+                                                          "bounce: main \u2192 browser, loopback on 127.0.0.1:51234",
+                                                          "bounce: popover \u2192 browser, loopback on 127.0.0.1:51234"}));
+}
+
+TEST_F(Watch, AClockThatWentBackDoesNotHandOffAgainAtOnce) {
+    url("main") = provider;
+    tick();
+    t.clock.wall_ms -= 60'000;
+    url("main") = provider;
+    tick();
+    EXPECT_EQ(t.platform.opened_urls.size(), 1u);
+}
+
+TEST_F(Watch, OnlyTheExactHostIsCaught) {
+    for (const char* other : {"http://localhost:3000/login", "http://sub.127.0.0.3.example/", "http://127.0.0.30:3000/",
+                              "https://127.0.0.4/", "about:blank", "not a url",
+                              "http://localhost:3000/?next=http://127.0.0.3:3000/"}) {
+        url("main") = other;
+        tick();
+        EXPECT_TRUE(t.platform.opened_urls.empty()) << other;
+    }
+    // Any scheme, port or path of that host counts.
+    url("main") = "https://127.0.0.3/";
+    tick();
+    EXPECT_EQ(t.platform.opened_urls.size(), 1u);
+}
+
+TEST_F(Watch, ProductionProviderHost) {
+    t.config.identity_provider_host = "accounts.google.com";
+    for (const char* other : {"https://myaccount.google.com/", "https://www.google.com/", "https://google.com/",
+                              "https://x.accounts.google.com/", "https://accounts.google.com.evil/"}) {
+        url("main") = other;
+        tick();
+        EXPECT_TRUE(t.platform.opened_urls.empty()) << other;
+    }
+    url("main") = "https://ACCOUNTS.google.com/o/oauth2/v2/auth?client_id=1";
+    tick();
+    EXPECT_EQ(t.platform.opened_urls.size(), 1u);
+}
+
+TEST_F(Watch, MissingWindowsUnreadableUrlsAndFailuresAreDropped) {
+    t.platform.windows.erase("main");
+    t.platform.fail("webview_url popover");
+    url("popover") = provider;
+    tick();
+    EXPECT_EQ(listeners_started, 0);
+
+    t.platform.succeed("webview_url popover");
+    t.platform.fail("open_with_system");
+    t.platform.fail("navigate popover");
+    tick();
+    EXPECT_EQ(listeners_started, 1);
+    EXPECT_EQ(t.log_messages().size(), 1u);
+}
+
+TEST(SignInUrl, PortAndStateAppended) {
+    fake::TestApp t;
+    t.config.browser_sign_in_url = "https://api.kestrune.com/auth/oidc/login?target=desktop";
+    EXPECT_EQ(signin::browser_sign_in_url(t.config, std::nullopt),
+              "https://api.kestrune.com/auth/oidc/login?target=desktop");
+    EXPECT_EQ(signin::browser_sign_in_url(t.config, signin::LoopbackHandOff{80, "ab"}),
+              "https://api.kestrune.com/auth/oidc/login?target=desktop&port=80&lstate=ab");
+}
+
+TEST(SignInWatch, RealListenerIsStartedOnAPortThatAnswers) {
+    fake::TestApp t;
+    t.add_config_windows();
+    t.platform.windows.at("main").url = provider;
+    signin::SignInWatch watch;
+    signin::sign_in_watch_tick(t.app, watch);
+    ASSERT_EQ(t.platform.opened_urls.size(), 1u);
+    const auto& opened = t.platform.opened_urls[0];
+    const auto port_at = opened.find("&port=");
+    const auto state_at = opened.find("&lstate=");
+    ASSERT_NE(port_at, std::string::npos);
+    ASSERT_NE(state_at, std::string::npos);
+    EXPECT_EQ(opened.substr(0, port_at), sign_in_url);
+    const std::string port = opened.substr(port_at + 6, state_at - port_at - 6);
+    EXPECT_EQ(opened.size() - state_at - 8, 32u);
+    EXPECT_EQ(t.log_messages(), std::vector<std::string>{"bounce: main \u2192 browser, loopback on 127.0.0.1:" + port});
+    EXPECT_EQ(t.spawned_names(), std::vector<std::string>{"loopback"});
+}
+
+}  // namespace
+}  // namespace kestrune
