@@ -1,6 +1,7 @@
 // Start-up, set-up, second start, closing the main window and exit handling.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,10 @@ inline constexpr const char* building_failed_message = "error while building Kes
 
 // The whole process: prepares the webview environment, registers the
 // facilities and hooks, builds the shell and runs its loop. Returns the exit code.
-int run_application(platform::Platform& platform, std::vector<std::string> args);
+// `version` replaces the compiled-in version (a second build of the same
+// objects that differs only in its version).
+int run_application(platform::Platform& platform, std::vector<std::string> args,
+                    std::optional<std::string> version = std::nullopt);
 
 // The facilities in the order they are registered, single instance first.
 std::vector<platform::FacilitySettings> facility_registrations(const Config& config);

@@ -9,6 +9,7 @@
 
 #include "platform/types.hpp"
 #include "tray/tray_state.hpp"
+#include "update/update_records.hpp"
 
 namespace kestrune::app {
 
@@ -43,6 +44,13 @@ struct AppState {
     std::atomic<bool> popover_placed{false};
     // The last failure of registering the global shortcut, reported to pages.
     Guarded<std::optional<std::string>> shortcut_error;
+
+    // Updates: one check at a time, the version the latest check found, the
+    // version put off with "Later", and the page checks' memo.
+    std::atomic<bool> check_in_progress{false};
+    Guarded<std::optional<std::string>> available_update;
+    Guarded<std::optional<update::LaterChoice>> later_choice;
+    Guarded<std::optional<update::PageCheckMemo>> page_check_memo;
 };
 
 }  // namespace kestrune::app

@@ -43,17 +43,16 @@ void run_guarded(app::App& app, const platform::CommandCall& call, const Guard& 
     respond(handler());
 }
 
-// Runs a guarded command as a task off the calling thread; the guard runs inside the task.
+// Runs a guarded command as a task off the calling thread. The guard runs on
+// the delivering thread, so the page that is judged is the one that called.
 template <typename Handler>
 void run_guarded_async(app::App& app, const platform::CommandCall& call, const Guard& guard,
                        platform::CommandResponder respond, const char* thread_name, Handler handler) {
-    auto task = [&app, label = call.label, guard, respond, handler = std::move(handler)] {
-        if (auto trusted = require_trusted_page(app, label, guard.log_label, guard.refusal); !trusted) {
-            respond(std::unexpected(trusted.error()));
-            return;
-        }
-        respond(handler());
-    };
+    if (auto trusted = require_trusted_page(app, call.label, guard.log_label, guard.refusal); !trusted) {
+        respond(std::unexpected(trusted.error()));
+        return;
+    }
+    auto task = [respond, handler = std::move(handler)] { respond(handler()); };
     if (auto started = app.spawn(thread_name, task); !started)
         respond(std::unexpected("The command could not be started (" + started.error() + ")."));
 }

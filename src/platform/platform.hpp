@@ -6,6 +6,7 @@
 #include "platform/shell.hpp"
 #include "platform/tray.hpp"
 #include "platform/types.hpp"
+#include "platform/updater.hpp"
 #include "platform/window_shell.hpp"
 
 namespace kestrune::platform {
@@ -18,6 +19,7 @@ class Platform : public Shell,
                  public DeepLinks,
                  public Autostart,
                  public Dialogs,
+                 public Updater,
                  public GlobalShortcut,
                  public Lifecycle {};
 

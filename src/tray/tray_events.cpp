@@ -15,7 +15,7 @@ void on_tray_menu_event(app::App& app, const std::string& id) {
         if (app.platform.has_tray_icon(app::tray_icon_id)) (void)app.platform.set_tray_visible(app::tray_icon_id, false);
         app.platform.exit(0);
     } else if (id == "check-updates") {
-        (void)update::start_tray_update_flow(app);
+        (void)update::spawn_tray_update_check(app);
     } else if (id == "timer") {
         timer_item_clicked(app);
     }
