@@ -6,7 +6,7 @@ set -eu
 PACKAGES="
   build-essential cmake ninja-build pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev libx11-dev
-  libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libcpp-httplib-dev
+  libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libcpp-httplib-dev libarchive-dev
   libhowardhinnant-date-dev libssl-dev
   libgtest-dev libgmock-dev googletest
   xvfb xauth dbus dbus-x11 xdotool x11-utils x11-xserver-utils imagemagick trayer openbox wmctrl
@@ -36,3 +36,8 @@ if [ -n "$missing" ]; then
   # shellcheck disable=SC2086
   apt-get install -y -qq --no-install-recommends $missing
 fi
+
+# The development release feed's certificate authority, certificate and
+# minisign keys (the development build trusts them; the configure step makes
+# them too when they are missing).
+sh "$(dirname "$0")/make_dev_keys.sh" "$(cd "$(dirname "$0")/.." && pwd)/build/devkeys"

@@ -17,7 +17,12 @@ int main(int argc, char** argv) {
     // The shell lives as long as the process: worker threads are never
     // joined and may still call into it while the process ends.
     auto* platform = kestrune::gtk::make_gtk_platform(args).release();
+#ifdef KESTRUNE_VERSION_OVERRIDE
+    const int code = kestrune::app::run_application(*platform, std::move(args), kestrune::support::spawn_named,
+                                                    std::string(KESTRUNE_VERSION_OVERRIDE));
+#else
     const int code = kestrune::app::run_application(*platform, std::move(args));
+#endif
     std::fflush(nullptr);
     std::_Exit(code);
 }

@@ -14,6 +14,7 @@ struct Listener {
     std::string name;
     std::string host;
     int port = 0;
+    std::string scheme = "http";
     std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>();
     std::thread thread;
 };

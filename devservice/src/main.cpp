@@ -3,6 +3,7 @@
 // a health probe at /health, and, with --test-driver only, test switches
 // under /__test/. Loopback only.
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <list>
@@ -90,6 +91,21 @@ int main(int argc, char** argv) {
         log_requests(*provider.server, services, provider.name);
         add_provider_routes(*provider.server, services);
     }
+    if (options->feed_port != 0) {
+        if (access(options->feed_cert.c_str(), R_OK) != 0 || access(options->feed_key.c_str(), R_OK) != 0) {
+            std::fprintf(stderr, "devservice: no release feed (no certificate at %s; scripts/make_dev_keys.sh makes one)\n",
+                         options->feed_cert.c_str());
+        } else {
+            auto& feed = listeners.emplace_back();
+            feed.name = "feed";
+            feed.host = options->feed_host;
+            feed.port = options->feed_port;
+            feed.scheme = "https";
+            feed.server = std::make_unique<httplib::SSLServer>(options->feed_cert.c_str(), options->feed_key.c_str());
+            log_requests(*feed.server, services, feed.name);
+            add_feed_routes(*feed.server, services);
+        }
+    }
     auto& api = listeners.emplace_back();
     api.name = "api";
     api.host = options->api_host;
@@ -105,8 +121,8 @@ int main(int argc, char** argv) {
         }
     }
     for (const auto& listener : listeners) {
-        std::fprintf(stderr, "devservice: %s on http://%s:%d/\n", listener.name.c_str(), url_host(listener.host).c_str(),
-                     listener.port);
+        std::fprintf(stderr, "devservice: %s on %s://%s:%d/\n", listener.name.c_str(), listener.scheme.c_str(),
+                     url_host(listener.host).c_str(), listener.port);
     }
     std::fprintf(stderr, "devservice: pages call the API at %s%s\n", api_base_for_pages(*options).c_str(),
                  options->test_driver ? "; test driver on" : "");

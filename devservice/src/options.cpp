@@ -75,6 +75,22 @@ std::expected<Options, std::string> parse_options(std::span<const std::string> a
             auto port = parse_port(flag, value);
             if (!port) return std::unexpected(port.error());
             options.api_port = *port;
+        } else if (flag == "--feed-port") {
+            if (value == "0") {
+                options.feed_port = 0;
+            } else {
+                auto port = parse_port(flag, value);
+                if (!port) return std::unexpected(port.error());
+                options.feed_port = *port;
+            }
+        } else if (flag == "--feed-cert") {
+            options.feed_cert = value;
+        } else if (flag == "--feed-key") {
+            options.feed_key = value;
+        } else if (flag == "--feed-package") {
+            options.feed_package = value;
+        } else if (flag == "--feed-version") {
+            options.feed_version = value;
         } else if (flag == "--public-api-base") {
             options.public_api_base = value;
         } else if (flag == "--password") {

@@ -21,6 +21,14 @@ struct Options {
     std::string public_api_base;
     // The password every account signs in with.
     std::string password = "dev";
+    // The release feed over https; port 0 turns it off. The defaults are the
+    // development build's keys and newer package, when it has them.
+    std::string feed_host = "127.0.0.1";
+    int feed_port = 3443;
+    std::string feed_cert = KESTRUNE_DEVSERVICE_FEED_KEYS "/feed.pem";
+    std::string feed_key = KESTRUNE_DEVSERVICE_FEED_KEYS "/feed.key";
+    std::string feed_package = KESTRUNE_DEVSERVICE_FEED_PACKAGE;
+    std::string feed_version = KESTRUNE_DEVSERVICE_FEED_VERSION;
     // The test endpoints under /__test/ exist, and pages report to the service
     // and take actions from it (end-to-end tests).
     bool test_driver = false;
@@ -42,6 +50,11 @@ inline constexpr const char* usage_text =
     "  --api-port PORT        port of the REST API (default 3001)\n"
     "  --public-api-base URL  API base the pages call (default http://localhost:<api-port>/api/v1)\n"
     "  --password TEXT        the password of every account (default dev)\n"
+    "  --feed-port PORT       port of the https release feed on 127.0.0.1, 0 for none (default 3443)\n"
+    "  --feed-cert FILE       the feed's certificate (default: the development keys' feed.pem)\n"
+    "  --feed-key FILE        the feed's private key (default: the development keys' feed.key)\n"
+    "  --feed-package FILE    the newer release tarball; FILE.minisig and FILE.other.minisig beside it\n"
+    "  --feed-version TEXT    the newer package's version\n"
     "  --test-driver          the test endpoints under /__test/, and pages that\n"
     "                         end-to-end tests drive\n"
     "  --no-page-driver       with --test-driver: pages are not driven (benchmarks)\n"

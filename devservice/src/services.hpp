@@ -2,6 +2,7 @@
 #pragma once
 
 #include "api_store.hpp"
+#include "feed.hpp"
 #include "options.hpp"
 #include "page_driver.hpp"
 #include "ready_times.hpp"
@@ -14,6 +15,7 @@ struct Services {
     Options options;
     ApiStore store;
     TestSwitches switches;
+    FeedSwitches feed;
     RequestLog requests;
     PageDriver driver;
     ReadyTimes ready;

@@ -84,6 +84,7 @@ void sign_in_code_route(Services& services, const httplib::Request& req, httplib
 
 void reset_route(Services& services, const httplib::Request&, httplib::Response& res) {
     reset(services.switches);
+    set_feed_mode(services.feed, FeedMode::none);
     reset(services.requests);
     reset(services.driver);
     reset(services.ready);
@@ -111,6 +112,7 @@ void add_test_control_routes(httplib::Server& server, Services& services) {
     server.Post("/__test/actions", bind(action_route));
     server.Post("/__test/sign-in-code", bind(sign_in_code_route));
     server.Post("/__test/reset", bind(reset_route));
+    add_feed_switch_route(server, services);
 }
 
 void add_test_page_routes(httplib::Server& server, Services& services, const std::string& listener) {

@@ -97,6 +97,7 @@ Config build_config() {
     c.deep_link_scheme = "kestrune";
     c.updater_endpoint = std::string("https://") + build_values::release_host + "/{{target}}/latest.json";
     c.updater_pubkey = build_values::updater_pubkey;
+    c.updater_ca_file = build_values::updater_ca_file;
     c.windows_install_mode = "passive";
 
     c.shell.product_name = c.product_name;

@@ -42,6 +42,7 @@ struct Config {
     std::string deep_link_scheme;
     std::string updater_endpoint;  // contains "{{target}}"
     std::string updater_pubkey;    // base64 of a minisign public key file
+    std::string updater_ca_file;   // authorities trusted for the feed in place of the system's; empty in releases
     std::string windows_install_mode;
 
     platform::ShellConfig shell;

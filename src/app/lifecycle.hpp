@@ -1,6 +1,7 @@
 // Start-up, set-up, second start, closing the main window and exit handling.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,11 @@ bool asks_for_timer_window(const std::vector<std::string>& args);
 // The whole process: prepares the webview environment, registers the
 // facilities and hooks, builds the shell and runs its loop. Returns the exit
 // code. The background threads are started through `spawn` (tests keep them
-// from starting).
+// from starting). `version` replaces the compiled-in version (a second build of
+// the same objects that differs only in its version).
 int run_application(platform::Platform& platform, std::vector<std::string> args,
-                    support::Spawner spawn = support::spawn_named);
+                    support::Spawner spawn = support::spawn_named,
+                    std::optional<std::string> version = std::nullopt);
 
 // The facilities in the order they are registered, single instance first.
 std::vector<platform::FacilitySettings> facility_registrations(const Config& config);

@@ -88,6 +88,7 @@ std::vector<platform::FacilitySettings> facility_registrations(const Config& con
     list.push_back(plain(FacilityKind::Updater));
     list.back().updater_endpoint = config.updater_endpoint;
     list.back().updater_pubkey = config.updater_pubkey;
+    list.back().updater_ca_file = config.updater_ca_file;
     list.push_back(plain(FacilityKind::WindowState));
     list.back().skip_initial_restore = {"popover"};
     list.push_back(plain(FacilityKind::GlobalShortcut));
@@ -115,7 +116,8 @@ platform::Hooks make_hooks(App& app) {
     return hooks;
 }
 
-int run_application(platform::Platform& platform, std::vector<std::string> args, support::Spawner spawn) {
+int run_application(platform::Platform& platform, std::vector<std::string> args, support::Spawner spawn,
+                    std::optional<std::string> version) {
     // --help and --version answer at once: no display, no session bus and no
     // hand-off to a running instance.
     switch (parse_command_line(args)) {
@@ -133,10 +135,14 @@ int run_application(platform::Platform& platform, std::vector<std::string> args,
         return 1;
     }
 
-    const std::optional<Config> config = build_config_on_big_stack();
+    std::optional<Config> config = build_config_on_big_stack();
     if (!config) {
         std::fputs("unable to create thread with 8MiB stack\n", stderr);
         return 1;
+    }
+    if (version) {
+        config->version = *version;
+        config->shell.version = *version;
     }
 
     // The application handle lives as long as the process: worker threads are

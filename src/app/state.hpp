@@ -11,6 +11,7 @@
 #include "platform/types.hpp"
 #include "support/executor.hpp"
 #include "tray/tray_state.hpp"
+#include "update/update_records.hpp"
 
 namespace kestrune::app {
 
@@ -54,6 +55,12 @@ struct AppState {
     Guarded<std::optional<std::string>> last_shortcut_error;
     // Wall-clock milliseconds of the last hand-off of sign-in to the browser (0: none yet).
     std::atomic<std::uint64_t> last_bounce_ms{0};
+    // Updates: one check at a time, the version the latest check found, the
+    // version put off with "Later", and the page checks' memo.
+    std::atomic<bool> check_in_progress{false};
+    Guarded<std::optional<std::string>> available_update;
+    Guarded<std::optional<update::LaterChoice>> later_choice;
+    Guarded<std::optional<update::PageCheckMemo>> page_check_memo;
     // Where asynchronous work runs (the update commands pages call): two
     // workers, started on first use, and at most 16 tasks waiting. Last, so
     // that its workers are joined before the records above go.

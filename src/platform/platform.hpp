@@ -6,6 +6,7 @@
 #include "platform/shell.hpp"
 #include "platform/tray.hpp"
 #include "platform/types.hpp"
+#include "platform/updater.hpp"
 #include "platform/window_shell.hpp"
 
 namespace kestrune::platform {
@@ -19,6 +20,7 @@ class Platform : public Shell,
                  public Autostart,
                  public Network,
                  public Dialogs,
+                 public Updater,
                  public GlobalShortcut,
                  public Lifecycle {};
 

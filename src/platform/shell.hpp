@@ -58,6 +58,7 @@ struct FacilitySettings {
     std::vector<std::string> skip_initial_restore;  // WindowState: labels whose saved state is not applied
     std::string updater_endpoint;                   // Updater
     std::string updater_pubkey;                     // Updater
+    std::string updater_ca_file;                    // Updater: empty for the system's store
 };
 
 enum class RunEventKind { Ready, ExitRequested, Exit };

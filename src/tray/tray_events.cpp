@@ -14,7 +14,7 @@ void on_tray_menu_event(app::App& app, const std::string& id) {
     } else if (id == "quit") {
         app::quit_application(app);
     } else if (id == "check-updates") {
-        (void)update::start_tray_update_flow(app);
+        (void)update::spawn_tray_update_check(app);
     } else if (id == "timer") {
         timer_item_clicked(app);
     }

@@ -1,14 +1,107 @@
 #include "update/page_commands.hpp"
 
+#include "app/log.hpp"
+#include "update/tray_flow.hpp"
+#include "update/update_state.hpp"
+
 namespace kestrune::update {
 
 namespace {
-// The updater is not built yet; pages are told so instead of a pretend answer.
-constexpr const char* updates_unavailable = "Updates aren't available in this version of Kestrune yet.";
+
+PageCheckAnswer failure(std::string text) { return PageCheckAnswer{.ok = false, .version = std::nullopt, .failure = std::move(text)}; }
+
+// A real check for the page; logs it and records its result.
+PageCheckAnswer page_check(app::App& app) {
+    auto updater = app.platform.obtain_updater(running_version_text(app));
+    if (!updater) {
+        app::log_line(app, "updater: not configured (" + updater.error() + ")");
+        return failure("This copy of Kestrune can't update itself (" + updater.error() + ").");
+    }
+    const auto result = (*updater)->check();
+    if (!result)
+        app::log_line(app, "updater: page check failed (" + result.error() + ")");
+    else if (!*result)
+        app::log_line(app, "updater: page check, already current");
+    else
+        app::log_line(app, "updater: page check, " + (*result)->version + " available");
+    record_check_result(app, result);
+    if (!result) return failure("Couldn't reach the update server: " + result.error());
+    return PageCheckAnswer{.ok = true, .version = *result ? std::optional((*result)->version) : std::nullopt, .failure = {}};
+}
+
+// The memo's answer while it is under two minutes old (whole seconds at most 119).
+std::optional<PageCheckAnswer> remembered_answer(app::App& app) {
+    const auto memo = app.state.page_check_memo.get();
+    if (!memo) return std::nullopt;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(app.clock.monotonic() - memo->finished);
+    if (elapsed >= page_check_memo_span) return std::nullopt;
+    if (memo->answer.ok) return memo->answer;
+    return failure(memo->answer.failure + memo_failure_suffix);
+}
+
 }  // namespace
 
-platform::Result<nlohmann::json> update_status_command(app::App&) { return platform::fail(updates_unavailable); }
-platform::Result<nlohmann::json> check_update_command(app::App&) { return platform::fail(updates_unavailable); }
-platform::Result<nlohmann::json> install_update_command(app::App&) { return platform::fail(updates_unavailable); }
+nlohmann::ordered_json update_status(app::App& app) {
+    nlohmann::ordered_json status = nlohmann::ordered_json::object();
+    status["current"] = running_version_text(app);
+    const auto available = app.state.available_update.get();
+    status["available"] = available ? nlohmann::ordered_json(*available) : nlohmann::ordered_json(nullptr);
+    return status;
+}
+
+platform::Result<nlohmann::json> update_status_command(app::App& app) {
+    return nlohmann::json::parse(update_status(app).dump());
+}
+
+platform::Result<nlohmann::json> check_update_command(app::App& app) {
+    std::optional<PageCheckAnswer> answer = remembered_answer(app);
+    if (!answer) {
+        if (auto flag = CheckInProgress::take(app.state)) {
+            answer = page_check(app);
+            flag->release();
+            app.state.page_check_memo.set(PageCheckMemo{app.clock.monotonic(), *answer});
+        } else {
+            answer = failure(page_check_busy);
+        }
+    }
+    // A failure never hides an update that is already known.
+    if (!answer->ok && !app.state.available_update.get()) return platform::fail(answer->failure);
+    return update_status_command(app);
+}
+
+platform::Result<nlohmann::json> install_update_command(app::App& app) {
+    auto flag = CheckInProgress::take(app.state);
+    if (!flag) return platform::fail(already_checking_text);
+    const std::string running = running_version_text(app);
+    auto updater = app.platform.obtain_updater(running);
+    if (!updater) {
+        app::log_line(app, "updater: not configured (" + updater.error() + ")");
+        return platform::fail("This copy of Kestrune can't update itself (" + updater.error() + ").");
+    }
+    const auto result = (*updater)->check();
+    if (!result) {
+        record_check_result(app, result);
+        app::log_line(app, "updater: button check failed (" + result.error() + ")");
+        return platform::fail("Couldn't reach the update server: " + result.error());
+    }
+    if (!*result) {
+        record_check_result(app, result);
+        app::log_line(app, "updater: button pressed, already current");
+        return platform::fail("Kestrune " + running + " is already the latest version.");
+    }
+    const platform::UpdateDescriptor& update = **result;
+    app::log_line(app, "updater: installing " + update.version + " from the update button");
+    if (const auto installed = (*updater)->download_and_install(update); !installed) {
+        app::log_line(app, "updater: button install failed (" + installed.error() + ")");
+        return platform::fail("Couldn't install the update: " + installed.error());
+    }
+    app::log_line(app, "updater: installed " + update.version + ", restarting");
+    const auto restarted = app.platform.restart();
+    app::log_line(app, "updater: restart failed (" + (restarted ? std::string("it returned") : restarted.error()) + ")");
+    return platform::fail("Kestrune " + update.version +
+                          " is installed, but Kestrune could not start again (" +
+                          (restarted ? std::string("it returned") : restarted.error()) +
+                          "). Quit Kestrune and start it again to use it.");
+}
 
 }  // namespace kestrune::update

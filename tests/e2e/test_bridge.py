@@ -66,7 +66,6 @@ class DesktopCommands(BridgeTestCase):
                          {"alwaysOnTop": False, "alwaysOnTopApplies": True, "shortcut": None, "shortcutError": None})
         self.assertEqual(self.program.count_log(REFUSED), 0)
 
-    @unittest.skip(NOT_LANDED.format("the page update commands (updates issue)"))
     def test_update_status_answers_with_the_running_version(self):
         self.start_with_page()
         result = self.dev.invoke(MAIN_PAGE_PATH, "desktop_update_status")

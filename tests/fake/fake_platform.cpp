@@ -410,18 +410,31 @@ Result<std::string> FakePlatform::proxy_for_url(const std::string& url) {
     return proxy;
 }
 
-Status FakePlatform::message_dialog(const std::string& title, const std::string& text, DialogKind) {
+Status FakePlatform::message_dialog(const std::string& title, const std::string& text, DialogKind kind) {
     if (auto error = record("message_dialog")) return platform::fail(*error);
-    std::lock_guard lock(mutex_);
-    dialogs.push_back(title + "|" + text);
+    std::function<void()> open;
+    {
+        std::lock_guard lock(mutex_);
+        dialogs.push_back(title + "|" + text);
+        dialog_records.push_back({title, text, kind, {"OK"}});
+        open = while_dialog_open;
+    }
+    if (open) open();
     return {};
 }
 
-Result<bool> FakePlatform::ask_dialog(const std::string& title, const std::string& text, DialogKind,
-                                      const std::string&, const std::string&) {
+Result<bool> FakePlatform::ask_dialog(const std::string& title, const std::string& text, DialogKind kind,
+                                      const std::string& yes_label, const std::string& no_label) {
     if (auto error = record("ask_dialog")) return platform::fail(*error);
+    std::function<void()> open;
+    {
+        std::lock_guard lock(mutex_);
+        dialogs.push_back(title + "|" + text);
+        dialog_records.push_back({title, text, kind, {yes_label, no_label}});
+        open = while_dialog_open;
+    }
+    if (open) open();
     std::lock_guard lock(mutex_);
-    dialogs.push_back(title + "|" + text);
     if (dialog_answers.empty()) return false;
     const bool answer = dialog_answers.front();
     dialog_answers.erase(dialog_answers.begin());
@@ -459,5 +472,44 @@ void FakePlatform::post_to_main(std::function<void()> fn) {
 }
 
 bool FakePlatform::on_main_thread() { return true; }
+
+namespace {
+
+class FakeUpdater final : public UpdaterHandle {
+public:
+    explicit FakeUpdater(FakePlatform& platform) : platform_(platform) {}
+    Result<CheckResult> check() override {
+        std::lock_guard lock(platform_.updater_mutex);
+        ++platform_.checks;
+        if (platform_.check_results.empty()) return CheckResult{};
+        auto result = platform_.check_results.front();
+        platform_.check_results.erase(platform_.check_results.begin());
+        return result;
+    }
+    Status download_and_install(const UpdateDescriptor& update) override {
+        std::function<void()> during;
+        {
+            std::lock_guard lock(platform_.updater_mutex);
+            platform_.installs.push_back(update);
+            during = platform_.while_installing;
+        }
+        if (during) during();
+        std::lock_guard lock(platform_.updater_mutex);
+        return platform_.install_result;
+    }
+
+private:
+    FakePlatform& platform_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<UpdaterHandle>> FakePlatform::obtain_updater(const std::string& running_version) {
+    if (auto error = record("obtain_updater")) return platform::fail(*error);
+    std::lock_guard lock(updater_mutex);
+    obtained_for.push_back(running_version);
+    if (updater_error) return platform::fail(*updater_error);
+    return std::unique_ptr<UpdaterHandle>(std::make_unique<FakeUpdater>(*this));
+}
 
 }  // namespace kestrune::fake

@@ -155,6 +155,27 @@ public:
     // Dialog answers, consumed in order; an empty queue answers "no".
     std::vector<bool> dialog_answers;
     std::vector<std::string> dialogs;  // "title|text"
+    struct DialogRecord {
+        std::string title;
+        std::string text;
+        DialogKind kind = DialogKind::Info;
+        std::vector<std::string> buttons;  // {"OK"} for messages, {yes, no} for questions
+    };
+    std::vector<DialogRecord> dialog_records;
+    // Runs while a dialog is "open", before it answers (from the calling thread).
+    std::function<void()> while_dialog_open;
+
+    // Updater: obtaining fails with `updater_error` when set; each check
+    // takes the next scripted result (an empty queue is "no update").
+    Result<std::unique_ptr<UpdaterHandle>> obtain_updater(const std::string& running_version) override;
+    std::optional<std::string> updater_error;
+    std::vector<Result<CheckResult>> check_results;
+    Status install_result;
+    std::function<void()> while_installing;
+    std::vector<std::string> obtained_for;  // running versions given
+    int checks = 0;
+    std::vector<UpdateDescriptor> installs;
+    std::recursive_mutex updater_mutex;
 
 private:
     // Records the call and reports a scripted failure for it, if any.

@@ -2,7 +2,9 @@
 
 #include "app/browser_args.hpp"
 #include "app/config.hpp"
+#include "app/config_values.hpp"
 #include "app/permissions.hpp"
+#include "support/minisign.hpp"
 
 namespace kestrune {
 namespace {
@@ -33,8 +35,13 @@ TEST(Config, WindowsOfTheConfiguration) {
         EXPECT_FALSE(w.zoom_hotkeys);
     }
     EXPECT_EQ(config.deep_link_scheme, "kestrune");
-    EXPECT_EQ(config.updater_endpoint, "https://releases.kestrune.com/{{target}}/latest.json");
-    EXPECT_EQ(config.updater_pubkey.size(), 152u);
+    EXPECT_EQ(config.updater_endpoint,
+              std::string("https://") + app::build_values::release_host + "/{{target}}/latest.json");
+    // The update key is a minisign public key file, base64-encoded.
+    const auto key_file = support::decode_base64(config.updater_pubkey);
+    ASSERT_TRUE(key_file.has_value());
+    EXPECT_TRUE(support::parse_minisign_public_key(*key_file).has_value());
+    EXPECT_EQ(config.updater_ca_file, app::build_values::updater_ca_file);
 }
 
 struct ArgsCase {

@@ -90,7 +90,9 @@ TEST_P(SetupEndsEarly, WhenTheTrayCannotBeBuilt) {
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), GetParam().log_line);
     EXPECT_EQ(t.platform.count("on_window_event popover"), 0u);
-    EXPECT_TRUE(t.spawned_names().empty());  // no poller, display loop or command channel
+    // No poller, display loop or command channel (the automatic update checks start before the tray).
+    for (const auto& name : t.spawned_names())
+        EXPECT_TRUE(name != "tray-poller" && name != "tray-display" && name != "popover-cmds") << name;
     // Nothing intercepts the close button: the window closes normally, and with
     // no tray to bring it back the program ends with it.
     EXPECT_EQ(t.platform.send_window_event("main", {platform::WindowEventKind::CloseRequested, {}, {}}),
@@ -273,7 +275,9 @@ TEST(RunApplication, RegistersFacilitiesInOrderAndBuildsBothWindows) {
                                                 FacilityKind::GlobalShortcut}));
     EXPECT_EQ(platform.facilities[3].launch_args, std::vector<std::string>{"--autostart"});
     EXPECT_EQ(platform.facilities[7].skip_initial_restore, std::vector<std::string>{"popover"});
-    EXPECT_EQ(platform.facilities[6].updater_endpoint, "https://releases.kestrune.com/{{target}}/latest.json");
+    EXPECT_EQ(platform.facilities[6].updater_endpoint, app::build_config().updater_endpoint);
+    EXPECT_EQ(platform.facilities[6].updater_pubkey, app::build_config().updater_pubkey);
+    EXPECT_EQ(platform.facilities[6].updater_ca_file, app::build_config().updater_ca_file);
 
     const auto calls = platform.calls_snapshot();
     EXPECT_LT(position_of(calls, "set_hooks"), position_of(calls, "build"));

@@ -30,6 +30,14 @@ std::vector<char*> c_argv(std::vector<std::string>& args) {
     return out;
 }
 
+bool is_start_only_argument(const std::string& arg, const std::vector<std::string>& schemes) {
+    if (arg == "--autostart") return true;
+    for (const auto& scheme : schemes)
+        if (arg.size() > scheme.size() && arg.compare(0, scheme.size(), scheme) == 0 && arg[scheme.size()] == ':')
+            return true;
+    return false;
+}
+
 }  // namespace
 
 std::unique_ptr<platform::Platform> make_gtk_platform(std::vector<std::string> argv) {
@@ -46,6 +54,7 @@ void GtkPlatform::register_facility(const platform::FacilitySettings& settings) 
     facilities_.push_back(settings);
     if (settings.kind == platform::FacilityKind::WindowState) skip_initial_restore_ = settings.skip_initial_restore;
     if (settings.kind == platform::FacilityKind::Autostart) launch_args_ = settings.launch_args;
+    if (settings.kind == platform::FacilityKind::Updater) updater_settings_ = settings;
 }
 
 void GtkPlatform::set_hooks(platform::Hooks hooks) { hooks_ = std::move(hooks); }
@@ -53,6 +62,7 @@ void GtkPlatform::set_hooks(platform::Hooks hooks) { hooks_ = std::move(hooks); 
 platform::Status GtkPlatform::build(const platform::ShellConfig& config) {
     config_ = config;
     mark_main_thread();
+    executable_ = executable_path().value_or("/proc/self/exe");
 
     // Some GPU drivers show blank webviews with the DMA-BUF renderer.
     g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
@@ -119,6 +129,7 @@ void GtkPlatform::start_primary() {
     create_windows();
     if (hooks_.run_event) (void)hooks_.run_event({platform::RunEventKind::Ready, std::nullopt});
     if (hooks_.setup) hooks_.setup();
+    remove_previous_install_later();
     // Ended by the session (log-out) or from a terminal: quit as the tray's
     // quit item does, so the window state is saved and the tray icon leaves.
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
@@ -176,8 +187,16 @@ platform::Status GtkPlatform::restart() {
         if (application_)
             if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application_.get())))
                 (void)g_dbus_connection_close_sync(bus, nullptr, nullptr);
-        auto args = c_argv(argv_);
-        ::execv("/proc/self/exe", args.data());
+        // The path the program was started from, not /proc/self/exe: after an
+        // update that path holds the new version. Deep links and "--autostart"
+        // belonged to the first start only.
+        std::vector<std::string> kept;
+        for (std::size_t i = 0; i < argv_.size(); ++i) {
+            if (i > 0 && is_start_only_argument(argv_[i], config_.deep_link_schemes)) continue;
+            kept.push_back(argv_[i]);
+        }
+        auto args = c_argv(kept);
+        ::execv(executable_.c_str(), args.data());
         return platform::fail(std::string("the program could not be started anew (") + std::strerror(errno) + ")");
     });
 }

@@ -34,6 +34,9 @@ GtkWidget* make_dialog(GtkWindow* parent, const DialogSpec& spec) {
     gtk_window_set_title(GTK_WINDOW(dialog), spec.title.c_str());
     for (const auto& [label, response] : spec.buttons) gtk_dialog_add_button(GTK_DIALOG(dialog), label.c_str(), response);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), spec.default_response);
+    // The default button also has the focus, so Enter answers with it.
+    if (GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), spec.default_response))
+        gtk_widget_grab_focus(button);
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
     return dialog;
 }

@@ -130,6 +130,9 @@ public:
     platform::Status register_shortcut(const std::string& normalized) override;
     platform::Status unregister_shortcut(const std::string& normalized) override;
 
+    // Updater
+    platform::Result<std::unique_ptr<platform::UpdaterHandle>> obtain_updater(const std::string& running_version) override;
+
     // Lifecycle
     void exit(int code) override;
     platform::Status restart() override;
@@ -189,7 +192,13 @@ private:
     void register_scheme_handler();
     void emit(const std::string& event, const std::string& payload);
 
+    // updater.cpp
+    void remove_previous_install_later();
+
     std::vector<std::string> argv_;
+    // This program's path as started: after an update it names the new version.
+    std::string executable_;
+    platform::FacilitySettings updater_settings_;
     std::vector<platform::FacilitySettings> facilities_;
     platform::Hooks hooks_;
     platform::ShellConfig config_;

@@ -12,6 +12,7 @@ from .waiting import wait_until
 
 PAGES_PORT = 3000
 API_PORT = 3001
+FEED_PORT = 3443
 CONTROL = f"http://127.0.0.1:{API_PORT}"
 API_BASE = f"{CONTROL}/api/v1"
 PASSWORD = "dev"
@@ -73,7 +74,7 @@ class DevService:
 
     def start(self, env, timeout=15.0):
         for host, port in (("127.0.0.1", PAGES_PORT), ("127.0.0.1", API_PORT), (UNTRUSTED_HOST, PAGES_PORT),
-                           (PROVIDER_HOST, PAGES_PORT)):
+                           (PROVIDER_HOST, PAGES_PORT), ("127.0.0.1", FEED_PORT)):
             wait_until(lambda: port_is_free(host, port), 10,
                        f"{host}:{port} to be free (is another dev service or `make run` running?)")
         self.process = processes.spawn([self.binary, "--test-driver"], env=env,

@@ -1,0 +1,44 @@
+// The release feed: "/linux/latest.json" over https, answering 204 (no
+// update) unless a test switch makes it offer the newer package, or misbehave.
+#pragma once
+
+#include <httplib.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrune::devservice {
+
+struct Services;
+
+enum class FeedMode {
+    none,           // 204: no update
+    newer,          // the newer package, signed with the development key
+    tampered,       // the newer package with one byte changed
+    bad_signature,  // the newer package signed with another key
+    garbage,        // 200 with a body that is not JSON
+    error,          // 503
+    stalled,        // the package starts, then stops sending
+    endless,        // the package never ends
+    http_url,       // the package's address is plain http
+};
+
+struct FeedSwitches {
+    std::mutex mutex;
+    FeedMode mode = FeedMode::none;
+};
+
+std::optional<FeedMode> feed_mode_from_text(std::string_view text);
+std::string_view feed_mode_text(FeedMode mode);
+FeedMode feed_mode(FeedSwitches& switches);
+void set_feed_mode(FeedSwitches& switches, FeedMode mode);
+
+// The feed's routes on its (https) listener.
+void add_feed_routes(httplib::Server& server, Services& services);
+
+// GET/POST /__test/feed?mode=<mode>: switches the feed; answers the mode.
+void add_feed_switch_route(httplib::Server& server, Services& services);
+
+}  // namespace kestrune::devservice
