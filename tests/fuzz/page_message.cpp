@@ -4,6 +4,7 @@
 
 #include "bridge/commands.hpp"
 #include "fuzz_check.hpp"
+#include "popover/shortcut_grammar.hpp"
 #include "support/accelerator.hpp"
 #include "support/page_message.hpp"
 #include "tray/session.hpp"
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (text && *text) {
             (void)tray::valid_token(**text);
             (void)tray::valid_user_id(**text);
-            (void)support::keybinder_accelerator(**text);
+            if (const auto normalized = popover::normalize_shortcut(**text); normalized && *normalized)
+                (void)support::grab_accelerator(**normalized);
         }
     }
     return 0;
