@@ -15,11 +15,12 @@ void add_health_route(httplib::Server& server, Services& services) {
 
 void answer_unknown_routes_with_json(httplib::Server& server) {
     // Called for every answer of 400 or more: only a 404 that nothing filled in is changed.
-    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    const httplib::Server::HandlerWithResponse handler = [](const httplib::Request&, httplib::Response& res) {
         if (res.status != 404 || !res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
         send_error(res, 404, "Not found.");
         return httplib::Server::HandlerResponse::Handled;
-    });
+    };
+    server.set_error_handler(handler);
 }
 
 }  // namespace kestrune::devservice

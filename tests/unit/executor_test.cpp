@@ -47,8 +47,13 @@ TEST(Executor, NoThreadsUntilTheFirstTask) {
 }
 
 TEST(Executor, FixedWorkersBoundedQueueAndAFullQueueRefusesAtOnce) {
+    Gate gate;  // outlives the executor, whose workers may wait in it
     support::Executor executor("bounded", 2, 3);
-    Gate gate;
+    // Opened on every way out, so a failed assertion cannot leave the workers stuck.
+    struct Opener {
+        Gate& gate;
+        ~Opener() { gate.open(); }
+    } opener{gate};
     std::atomic<int> ran{0};
     std::mutex names_mutex;
     std::set<std::string> names;

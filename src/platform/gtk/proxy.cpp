@@ -2,6 +2,10 @@
 // resolver (GNOME's settings or the environment, as the pages' requests use).
 #include <gio/gio.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "platform/gtk/gtk_platform.hpp"
 
 namespace kestrune::gtk {
