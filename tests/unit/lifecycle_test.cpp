@@ -150,6 +150,7 @@ TEST(MainWindow, CloseButtonMinimizesWhileATrayShowsTheIcon) {
 struct UnseenTrayCase {
     const char* name;
     std::function<void(fake::FakePlatform&)> make_unseen;
+    friend void PrintTo(const UnseenTrayCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CloseWithoutATray : public testing::TestWithParam<UnseenTrayCase> {};
