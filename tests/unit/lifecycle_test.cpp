@@ -90,9 +90,10 @@ TEST_P(SetupEndsEarly, WhenTheTrayCannotBeBuilt) {
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), GetParam().log_line);
     EXPECT_EQ(t.platform.count("on_window_event popover"), 0u);
-    // No poller, display loop or command channel (the automatic update checks start before the tray).
-    for (const auto& name : t.spawned_names())
-        EXPECT_TRUE(name != "tray-poller" && name != "tray-display" && name != "popover-cmds") << name;
+    // No poller, display loop or command channel (the threads started before the tray still run).
+    const auto threads = t.spawned_names();
+    for (const char* after_tray : {"tray-poller", "tray-display", "popover-cmds"})
+        EXPECT_EQ(std::count(threads.begin(), threads.end(), after_tray), 0) << after_tray;
     // Nothing intercepts the close button: the window closes normally, and with
     // no tray to bring it back the program ends with it.
     EXPECT_EQ(t.platform.send_window_event("main", {platform::WindowEventKind::CloseRequested, {}, {}}),
