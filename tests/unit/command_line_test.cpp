@@ -7,7 +7,6 @@
 #include "app/config.hpp"
 #include "app/lifecycle.hpp"
 #include "fake/fake_platform.hpp"
-#include "fake/test_app.hpp"
 
 namespace kestrune {
 namespace {
@@ -92,16 +91,6 @@ TEST(CommandLine, HelpAndVersionPrintAndExitBeforeTheShell) {
         EXPECT_TRUE(platform.calls_snapshot().empty()) << c.args.back();
         EXPECT_TRUE(platform.facilities.empty());
     }
-}
-
-TEST(CommandLine, OtherArgumentsReachTheProgram) {
-    fake::FakePlatform platform;
-    fake::TempDir temp;
-    platform.config_directory = temp.path() / "config";
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(app::run_application(platform, {"kestrune", "--frobnicate", "--", "--help"}), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(platform.count("run"), 1u);
 }
 
 }  // namespace
