@@ -157,6 +157,25 @@ TEST(InstallKinds, OnlyAWritablePortableCopyUpdatesItself) {
     EXPECT_EQ(previous_install_path(location), temp.path() / ".kestrune-desktop.previous");
 }
 
+TEST(InstallKinds, PackagedLayoutsWithTheProgramInBin) {
+    fake::TempDir temp;
+    // The release tarball: <folder>/bin/kestrune, <folder>/install-kind.
+    const auto portable = temp.path() / "kestrune-desktop";
+    write_file(portable / "bin" / "kestrune", "");
+    write_file(portable / "install-kind", "portable");
+    auto location = locate_install(portable / "bin" / "kestrune");
+    EXPECT_EQ(location.kind, "portable");
+    EXPECT_EQ(location.folder, portable);
+    EXPECT_EQ(location.executable.lexically_relative(location.folder), fs::path("bin") / "kestrune");
+    // The Debian package: /usr/bin/kestrune, /usr/lib/kestrune/install-kind.
+    const auto usr = temp.path() / "usr";
+    write_file(usr / "bin" / "kestrune", "");
+    write_file(usr / "lib" / "kestrune" / "install-kind", "deb");
+    location = locate_install(usr / "bin" / "kestrune");
+    EXPECT_EQ(location.kind, "deb");
+    EXPECT_TRUE(kestrune::test::error_text(check_self_updatable(location)).starts_with("it was installed by the system's package manager"));
+}
+
 TEST(InstallKinds, PreviousInstallIsRemovedOnlyWithItsMarker) {
     fake::TempDir temp;
     const auto location = locate_install(temp.path() / "app" / "kestrune");

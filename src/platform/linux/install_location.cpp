@@ -22,6 +22,17 @@ InstallLocation locate_install(const std::filesystem::path& executable) {
     location.executable = executable;
     location.folder = executable.parent_path();
     location.kind = read_install_kind(location.folder);
+    // The release tarball keeps the program in bin/ with the marker at the top
+    // of its folder; the Debian package keeps the marker in /usr/lib/kestrune.
+    if (!location.kind && location.folder.filename() == "bin") {
+        const auto top = location.folder.parent_path();
+        if (auto kind = read_install_kind(top)) {
+            location.folder = top;
+            location.kind = std::move(kind);
+        } else {
+            location.kind = read_install_kind(top / "lib" / "kestrune");
+        }
+    }
     return location;
 }
 

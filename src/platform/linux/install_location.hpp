@@ -18,7 +18,7 @@ inline constexpr const char* kind_deb = "deb";
 
 struct InstallLocation {
     std::filesystem::path executable;  // absolute
-    std::filesystem::path folder;      // the executable's folder
+    std::filesystem::path folder;      // the install folder: the executable's, or the one above its bin/
     std::optional<std::string> kind;   // the marker's word, nothing without a marker
 };
 

@@ -115,7 +115,7 @@ public:
         if (!staging_dir) return platform::fail(staging_dir.error());
         Cleanup staging(*staging_dir);
         if (auto extracted = extract_archive(download.path(), staging.path()); !extracted) return extracted;
-        const auto unpacked = unpacked_install(staging.path(), location_.executable.filename().string());
+        const auto unpacked = unpacked_install(staging.path(), location_.executable.lexically_relative(location_.folder).string());
         if (!unpacked) return platform::fail(unpacked.error());
         return swap_in(*unpacked);
     }
