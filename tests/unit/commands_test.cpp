@@ -173,11 +173,8 @@ TEST_F(Commands, UpdateCommandsRunAsTasksOnTheExecutor) {
         EXPECT_TRUE(bridge::dispatch_desktop_command(t.app, {name, json::object(), "main"}, answers.responder()));
     ASSERT_TRUE(answers.wait_for(2));
     std::lock_guard lock(answers.mutex);
-    for (const auto& [answer, thread] : answers.got) {
-        ASSERT_FALSE(answer);
-        EXPECT_EQ(answer.error(), "Updates aren't available in this version of Kestrune yet.");
-        EXPECT_TRUE(thread == "task-1" || thread == "task-2") << thread;
-    }
+    // Both answered from the executor's workers, not from the delivering thread.
+    for (const auto& [answer, thread] : answers.got) EXPECT_TRUE(thread == "task-1" || thread == "task-2") << thread;
     EXPECT_EQ(t.state.tasks.thread_count(), 2u);
 }
 
@@ -206,12 +203,11 @@ TEST_F(Commands, AFloodOfAsyncCallsLeavesTheThreadCountFlat) {
     EXPECT_LE(most, before + app::task_workers);
     std::lock_guard lock(answers.mutex);
     EXPECT_EQ(answers.got.size(), 3000u);
-    for (const auto& [answer, thread] : answers.got) {
-        ASSERT_FALSE(answer);
-        EXPECT_TRUE(answer.error() == "Updates aren't available in this version of Kestrune yet." ||
-                    answer.error() == "The command could not be started (too many tasks are waiting).")
-            << answer.error();
-    }
+    // Each answered by a worker, or at once with the full queue's text.
+    const std::string queue_full = "The command could not be started (too many tasks are waiting).";
+    for (const auto& [answer, thread] : answers.got)
+        EXPECT_TRUE(thread == "task-1" || thread == "task-2" || (!answer && answer.error() == queue_full))
+            << thread << ": " << (answer ? answer->dump() : answer.error());
 }
 
 TEST_F(Commands, WrongArgumentTypesAreRejectedBeforeTheHandlerRuns) {

@@ -1,9 +1,13 @@
 // The three update commands pages may call.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include "bridge/commands.hpp"
 #include "expected_text.hpp"
 #include "fake/test_app.hpp"
+#include "support/thread.hpp"
 #include "update/page_commands.hpp"
 #include "update/tray_flow.hpp"
 
@@ -162,13 +166,17 @@ TEST_F(PageUpdates, RefusalsTouchNothingAndRunOnTheDeliveringThread) {
 
 TEST_F(PageUpdates, TrustedCallsAnswerFromTheirTask) {
     found("2.0.0");
-    std::optional<std::expected<json, std::string>> answer;
-    ASSERT_TRUE(bridge::dispatch_desktop_command(t.app, {"desktop_check_update", json::object(), "main"},
-                                                 [&](std::expected<json, std::string> a) { answer = a; }));
-    EXPECT_FALSE(answer.has_value());
-    t.run_spawned("page-check");
-    ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(answer->value(), status("2.0.0"));
+    // The check runs as a task on the executor; the answer comes from there.
+    std::promise<std::pair<std::expected<json, std::string>, std::string>> answered;
+    auto answer = answered.get_future();
+    ASSERT_TRUE(bridge::dispatch_desktop_command(
+        t.app, {"desktop_check_update", json::object(), "main"},
+        [&](std::expected<json, std::string> a) { answered.set_value({std::move(a), support::current_thread_name()}); }));
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const auto [value, thread] = answer.get();
+    EXPECT_TRUE(thread == "task-1" || thread == "task-2") << thread;
+    ASSERT_TRUE(value.has_value()) << value.error();
+    EXPECT_EQ(*value, status("2.0.0"));
 }
 
 }  // namespace
