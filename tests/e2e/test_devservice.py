@@ -280,8 +280,10 @@ class Listening(DevServiceCase):
         self.assertEqual(http("GET", f"{CONTROL}/health").status, 200)
 
     def test_test_endpoints_exist_only_with_the_test_driver(self):
+        # Beside the shared dev service: none of its other listeners (provider, feed).
         plain = subprocess.Popen([devservice_path(), "--pages-port", "3990", "--api-port", "3991",
-                                  "--untrusted-host", "none"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                  "--untrusted-host", "none", "--provider-host", "none", "--feed-port", "0"],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(plain.wait, 10)
         self.addCleanup(plain.terminate)
         deadline = time.monotonic() + 10
