@@ -178,6 +178,21 @@ TEST_F(Commands, UpdateCommandsRunAsTasksOnTheExecutor) {
     EXPECT_EQ(t.state.tasks.thread_count(), 2u);
 }
 
+// ThreadSanitizer starts a background thread of its own with the first thread
+// the program starts.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr std::size_t sanitizer_threads = 1;
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+constexpr std::size_t sanitizer_threads = 1;
+#elif !defined(__has_feature)
+constexpr std::size_t sanitizer_threads = 0;
+#elif !__has_feature(thread_sanitizer)
+constexpr std::size_t sanitizer_threads = 0;
+#endif
+
 TEST_F(Commands, AFloodOfAsyncCallsLeavesTheThreadCountFlat) {
     const std::size_t before = thread_count();
     // From an untrusted page: every call is refused at once and starts nothing.
@@ -200,7 +215,7 @@ TEST_F(Commands, AFloodOfAsyncCallsLeavesTheThreadCountFlat) {
         most = std::max(most, thread_count());
     }
     ASSERT_TRUE(answers.wait_for(3000));
-    EXPECT_LE(most, before + app::task_workers);
+    EXPECT_LE(most, before + app::task_workers + sanitizer_threads);
     std::lock_guard lock(answers.mutex);
     EXPECT_EQ(answers.got.size(), 3000u);
     // Each answered by a worker, or at once with the full queue's text.
