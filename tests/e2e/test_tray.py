@@ -140,8 +140,11 @@ class StatusNotifierItem(TrayTestCase):
         # dropped session is never polled again.
         wait_until(lambda: item.label() == "--:--", 3, "the idle title right after the 401")
         wait_until(lambda: item.labels()[:2] == IDLE_TEXTS, 3, "the idle menu texts")
-        holds_for(lambda: not [r for r in self.dev.requests(seen) if r["path"].endswith("/timer/running")], 22,
-                  "no poll after the session was dropped")
+        # The page polls the same endpoint with its own token (its requests carry an
+        # Origin); the tray's polls carry none.
+        holds_for(lambda: not [r for r in self.dev.requests(seen)
+                               if r["path"].endswith("/timer/running") and not r.get("origin")], 22,
+                  "no poll by the tray after the session was dropped")
 
     def test_an_answer_after_6_seconds_counts_and_a_poll_gives_up_after_8(self):
         item = self.start_with_tray()
