@@ -4,32 +4,17 @@ its main window against the dev service, the window class its desktop entry
 names, the package's entry serving kestrune: links, and no entries of its own
 beside it."""
 
-import configparser
 import os
 import re
 import subprocess
 import unittest
 
 from harness import KestruneTestCase, wait_until
+from harness.desktop_entries import DESKTOP_ID, LEGACY_ID, read_entry, write
 from harness.case import program_path
 
 PACKAGED_ENTRY = "/usr/share/applications/app.kestrune.desktop.desktop"
-DESKTOP_ID = "app.kestrune.desktop.desktop"
-LEGACY_ID = "kestrune-desktop.desktop"
 SECOND_INSTANCE = "second instance argv: "
-
-
-def read_entry(path):
-    parser = configparser.ConfigParser(interpolation=None, strict=False)
-    parser.optionxform = str
-    parser.read(path, encoding="utf-8")
-    return dict(parser["Desktop Entry"])
-
-
-def write(path, text):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
 
 
 class InstalledProgram(KestruneTestCase):

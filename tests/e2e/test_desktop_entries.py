@@ -2,7 +2,6 @@
 scheme handler under the one desktop-file id, replacing the one older runs
 wrote under the old id, and the window class the entries name."""
 
-import configparser
 import os
 import re
 import shutil
@@ -10,23 +9,9 @@ import subprocess
 import unittest
 
 from harness import KestruneTestCase, wait_until
+from harness.desktop_entries import DESKTOP_ID, LEGACY_ID, read_entry, write
 from harness.program import Program
 
-DESKTOP_ID = "app.kestrune.desktop.desktop"
-LEGACY_ID = "kestrune-desktop.desktop"
-
-
-def read_entry(path):
-    parser = configparser.ConfigParser(interpolation=None, strict=False)
-    parser.optionxform = str
-    parser.read(path, encoding="utf-8")
-    return dict(parser["Desktop Entry"])
-
-
-def write(path, text):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
 
 
 class OwnEntries(KestruneTestCase):
