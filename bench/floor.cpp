@@ -59,8 +59,8 @@ bool parse(int argc, char** argv, Options& options) {
 WebKitWebContext* make_context() {
     gchar* data_dir = g_build_filename(g_get_user_data_dir(), identifier, nullptr);
     gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), identifier, nullptr);
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-        "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
+    WebKitWebsiteDataManager* manager =
+        webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
     gchar* cookies = g_build_filename(data_dir, "cookies.sqlite", nullptr);
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager), cookies,
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);

@@ -24,7 +24,10 @@ Json optional_text(const std::optional<std::string>& text) { return text ? Json(
 
 Json running_body(const std::optional<RunningTimerRecord>& timer, const std::string& user_id) {
     if (!timer) {
-        return {{"id", nullptr}, {"user_id", user_id}, {"timer_started_at", nullptr}, {"hours", 0},
+        return {{"id", nullptr},
+                {"user_id", user_id},
+                {"timer_started_at", nullptr},
+                {"hours", 0},
                 {"project_name", nullptr}};
     }
     return {{"id", timer->id},

@@ -59,8 +59,8 @@ std::optional<TimeEntry> stop_timer(ApiStore& store, std::string_view user_id, W
     const RunningTimerRecord timer = found->second;
     store.running.erase(found);
     const double run_hours =
-        std::chrono::duration<double>(now > timer.started_at ? now - timer.started_at : WallTime::duration{})
-            .count() / 3600.0;
+        std::chrono::duration<double>(now > timer.started_at ? now - timer.started_at : WallTime::duration{}).count() /
+        3600.0;
     TimeEntry entry{timer.id, timer.project_name, timer.started_at, now, timer.hours + run_hours};
     auto& list = store.entries[std::string(user_id)];
     list.push_back(entry);

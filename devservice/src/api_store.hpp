@@ -44,10 +44,10 @@ struct TimeEntry {
 
 struct ApiStore {
     std::mutex mutex;
-    std::map<std::string, Account, std::less<>> sessions;                   // token → account
-    std::map<std::string, RunningTimerRecord, std::less<>> running;          // user id → timer
-    std::map<std::string, std::vector<TimeEntry>, std::less<>> entries;      // user id → finished, oldest first
-    std::map<std::string, Account, std::less<>> sign_in_codes;               // one-time code → account
+    std::map<std::string, Account, std::less<>> sessions;                // token → account
+    std::map<std::string, RunningTimerRecord, std::less<>> running;      // user id → timer
+    std::map<std::string, std::vector<TimeEntry>, std::less<>> entries;  // user id → finished, oldest first
+    std::map<std::string, Account, std::less<>> sign_in_codes;           // one-time code → account
 };
 
 inline constexpr const char* timer_already_running_text = "A timer is already running.";

@@ -10,9 +10,11 @@ namespace kestrune::devservice {
 namespace {
 
 constexpr std::pair<FeedMode, std::string_view> mode_names[] = {
-    {FeedMode::none, "none"},         {FeedMode::newer, "newer"},     {FeedMode::tampered, "tampered"},
-    {FeedMode::bad_signature, "bad_signature"}, {FeedMode::garbage, "garbage"}, {FeedMode::error, "error"},
-    {FeedMode::stalled, "stalled"},   {FeedMode::endless, "endless"}, {FeedMode::http_url, "http_url"},
+    {FeedMode::none, "none"},         {FeedMode::newer, "newer"},
+    {FeedMode::tampered, "tampered"}, {FeedMode::bad_signature, "bad_signature"},
+    {FeedMode::garbage, "garbage"},   {FeedMode::error, "error"},
+    {FeedMode::stalled, "stalled"},   {FeedMode::endless, "endless"},
+    {FeedMode::http_url, "http_url"},
 };
 
 std::optional<std::string> read_whole(const std::string& path) {
@@ -28,15 +30,16 @@ std::string base64(std::string_view bytes) {
     std::string out;
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned n = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                           static_cast<unsigned char>(bytes[i + 2]);
+        const unsigned n = (static_cast<unsigned char>(bytes[i]) << 16) |
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
         out += {alphabet[n >> 18], alphabet[(n >> 12) & 63], alphabet[(n >> 6) & 63], alphabet[n & 63]};
     }
     if (i + 1 == bytes.size()) {
         const unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
         out += {alphabet[n >> 18], alphabet[(n >> 12) & 63], '=', '='};
     } else if (i + 2 == bytes.size()) {
-        const unsigned n = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        const unsigned n =
+            (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
         out += {alphabet[n >> 18], alphabet[(n >> 12) & 63], alphabet[(n >> 6) & 63], '='};
     }
     return out;
@@ -61,14 +64,16 @@ void latest_route(Services& services, const httplib::Request&, httplib::Response
         return;
     }
     const auto& options = services.options;
-    const auto signature = read_whole(options.feed_package + (mode == FeedMode::bad_signature ? ".other.minisig" : ".minisig"));
+    const auto signature =
+        read_whole(options.feed_package + (mode == FeedMode::bad_signature ? ".other.minisig" : ".minisig"));
     if (!signature) return send_error(res, 503, "The newer package has not been built (" + options.feed_package + ").");
     const std::string base = "https://localhost:" + std::to_string(options.feed_port) + "/packages/";
     std::string url = base + package_file_name(options);
     if (mode == FeedMode::tampered) url = base + "tampered/" + package_file_name(options);
     if (mode == FeedMode::stalled) url = base + "stalled/" + package_file_name(options);
     if (mode == FeedMode::endless) url = base + "endless/" + package_file_name(options);
-    if (mode == FeedMode::http_url) url = "http://localhost:" + std::to_string(options.pages_port) + "/packages/" + package_file_name(options);
+    if (mode == FeedMode::http_url)
+        url = "http://localhost:" + std::to_string(options.pages_port) + "/packages/" + package_file_name(options);
     send_json(res, 200,
               {{"version", options.feed_version},
                {"notes", "A newer development build."},
@@ -88,15 +93,16 @@ void package_route(Services& services, const httplib::Request& req, httplib::Res
         return;
     }
     if (variant == "stalled/") {
-        res.set_chunked_content_provider("application/octet-stream", [&services](std::size_t offset, httplib::DataSink& sink) {
-            if (offset == 0) {
-                static const std::string start(4096, '\x1f');
-                return sink.write(start.data(), start.size());
-            }
-            // Nothing more until the service is reset or stops.
-            wait_slowly(services.switches, std::chrono::minutes(10));
-            return false;
-        });
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [&services](std::size_t offset, httplib::DataSink& sink) {
+                                             if (offset == 0) {
+                                                 static const std::string start(4096, '\x1f');
+                                                 return sink.write(start.data(), start.size());
+                                             }
+                                             // Nothing more until the service is reset or stops.
+                                             wait_slowly(services.switches, std::chrono::minutes(10));
+                                             return false;
+                                         });
         return;
     }
     auto package = read_whole(options.feed_package);
@@ -131,11 +137,11 @@ void set_feed_mode(FeedSwitches& switches, FeedMode mode) {
 }
 
 void add_feed_routes(httplib::Server& server, Services& services) {
-    server.Get("/linux/latest.json", [&services](const httplib::Request& req, httplib::Response& res) {
-        latest_route(services, req, res);
-    });
+    server.Get("/linux/latest.json",
+               [&services](const httplib::Request& req, httplib::Response& res) { latest_route(services, req, res); });
     // Feeds of other systems never offer anything here.
-    server.Get(R"(/([a-z0-9]+)/latest\.json)", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    server.Get(R"(/([a-z0-9]+)/latest\.json)",
+               [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     server.Get(R"(/packages/((?:tampered/|stalled/|endless/)?)([^/]+))",
                [&services](const httplib::Request& req, httplib::Response& res) { package_route(services, req, res); });
 }
@@ -145,8 +151,9 @@ void add_feed_switch_route(httplib::Server& server, Services& services) {
         if (req.has_param("mode")) {
             const auto mode = feed_mode_from_text(req.get_param_value("mode"));
             if (!mode)
-                return send_error(res, 400,
-                                  "use one of none, newer, tampered, bad_signature, garbage, error, stalled, endless, http_url");
+                return send_error(
+                    res, 400,
+                    "use one of none, newer, tampered, bad_signature, garbage, error, stalled, endless, http_url");
             set_feed_mode(services.feed, *mode);
         }
         send_json(res, 200, {{"mode", feed_mode_text(feed_mode(services.feed))}});

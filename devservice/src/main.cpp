@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
     }
     if (options->feed_port != 0) {
         if (access(options->feed_cert.c_str(), R_OK) != 0 || access(options->feed_key.c_str(), R_OK) != 0) {
-            std::fprintf(stderr, "devservice: no release feed (no certificate at %s; scripts/make_dev_keys.sh makes one)\n",
+            std::fprintf(stderr,
+                         "devservice: no release feed (no certificate at %s; scripts/make_dev_keys.sh makes one)\n",
                          options->feed_cert.c_str());
         } else {
             auto& feed = listeners.emplace_back();

@@ -126,8 +126,7 @@ std::vector<std::string> page_origins(const Options& options) {
     const std::string port = ":" + std::to_string(options.pages_port);
     std::vector<std::string> origins = {"http://localhost" + port, "http://127.0.0.1" + port};
     const auto add = [&](const std::string& host) {
-        const std::string origin =
-            "http://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + port;
+        const std::string origin = "http://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + port;
         for (const auto& known : origins) {
             if (known == origin) return;
         }

@@ -54,9 +54,8 @@ void add_page_routes(httplib::Server& server, Services& services, const std::str
             send_page(res, name);
         });
     }
-    server.Get(R"(/assets/([A-Za-z0-9_-]+\.(css|js)))", [](const httplib::Request& req, httplib::Response& res) {
-        send_page(res, req.matches[1].str());
-    });
+    server.Get(R"(/assets/([A-Za-z0-9_-]+\.(css|js)))",
+               [](const httplib::Request& req, httplib::Response& res) { send_page(res, req.matches[1].str()); });
     server.Get("/config.js", [&services](const httplib::Request&, httplib::Response& res) {
         res.set_header("Cache-Control", "no-store");
         res.set_content(config_script(services), "text/javascript; charset=utf-8");
@@ -64,9 +63,8 @@ void add_page_routes(httplib::Server& server, Services& services, const std::str
     server.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     server.Get("/ready", [&services, listener](const httplib::Request& req, httplib::Response& res) {
         const std::int64_t now = monotonic_ns();
-        const std::string query = req.target.find('?') == std::string::npos
-                                      ? std::string()
-                                      : req.target.substr(req.target.find('?') + 1);
+        const std::string query =
+            req.target.find('?') == std::string::npos ? std::string() : req.target.substr(req.target.find('?') + 1);
         record_ready(services.ready, {now, listener, req.get_header_value("Host"), query});
         res.set_header("Cache-Control", "no-store");
         res.status = 204;

@@ -9,18 +9,12 @@ namespace {
 
 nlohmann::json record_json(const RequestRecord& record) {
     nlohmann::json json = {
-        {"seq", record.seq},
-        {"listener", record.listener},
-        {"host", record.host},
-        {"method", record.method},
-        {"path", record.path},
-        {"query", record.query},
-        {"auth", record.auth},
-        {"authUser", record.auth_user},
-        {"origin", record.origin},
-        {"contentType", record.content_type},
-        {"status", record.status},
-        {"monotonic", seconds_text(record.monotonic_ns)},
+        {"seq", record.seq},       {"listener", record.listener},
+        {"host", record.host},     {"method", record.method},
+        {"path", record.path},     {"query", record.query},
+        {"auth", record.auth},     {"authUser", record.auth_user},
+        {"origin", record.origin}, {"contentType", record.content_type},
+        {"status", record.status}, {"monotonic", seconds_text(record.monotonic_ns)},
         {"time", record.time},
     };
     json["body"] = record.body ? *record.body : nlohmann::json(nullptr);
@@ -28,7 +22,7 @@ nlohmann::json record_json(const RequestRecord& record) {
 }
 
 bool is_credential_key(std::string_view key) {
-    static constexpr std::array<std::string_view, 7> keys = {"code",  "token",        "state",   "lstate",
+    static constexpr std::array<std::string_view, 7> keys = {"code",     "token",        "state", "lstate",
                                                              "password", "access_token", "secret"};
     for (const auto known : keys) {
         if (key == known) return true;

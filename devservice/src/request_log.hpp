@@ -18,15 +18,15 @@ struct RequestRecord {
     std::string host;      // the Host header
     std::string method;
     std::string path;
-    std::string query;     // as sent, without the "?"
-    std::string auth;      // "none", "valid" or "invalid": the Bearer token of the Authorization header
-    std::string auth_user; // the user id of a valid token
+    std::string query;      // as sent, without the "?"
+    std::string auth;       // "none", "valid" or "invalid": the Bearer token of the Authorization header
+    std::string auth_user;  // the user id of a valid token
     std::string origin;
     std::string content_type;
     std::optional<nlohmann::json> body;  // JSON bodies of API requests, never those of sign-in
     int status = 0;                      // 0 until answered
     std::int64_t monotonic_ns = 0;
-    std::string time;                    // RFC 3339
+    std::string time;  // RFC 3339
 };
 
 struct RequestLog {

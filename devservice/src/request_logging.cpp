@@ -74,9 +74,8 @@ void log_requests(httplib::Server& server, Services& services, const std::string
     // The answer is recorded before it is written, so that a client that has
     // its answer finds it complete in the log; the logger, which runs after
     // writing, covers answers that skip this step.
-    server.set_post_routing_handler([&services](const httplib::Request& req, httplib::Response& res) {
-        complete_record(services, req, res);
-    });
+    server.set_post_routing_handler(
+        [&services](const httplib::Request& req, httplib::Response& res) { complete_record(services, req, res); });
     server.set_logger([&services, listener](const httplib::Request& req, const httplib::Response& res) {
         complete_record(services, req, res);
         // The pages' and the tests' polling would drown everything else.

@@ -8,8 +8,8 @@ namespace kestrune::devservice {
 
 void add_health_route(httplib::Server& server, Services& services) {
     server.Get(health_path, [&services](const httplib::Request&, httplib::Response& res) {
-        send_json(res, 200, {{"ok", true}, {"pid", static_cast<long>(getpid())},
-                             {"testDriver", services.options.test_driver}});
+        send_json(res, 200,
+                  {{"ok", true}, {"pid", static_cast<long>(getpid())}, {"testDriver", services.options.test_driver}});
     });
 }
 

@@ -47,7 +47,8 @@ bool is_port_text(const std::string& text) {
 
 // The desktop's state: hexadecimal, at most 64 characters (empty without a port).
 bool is_state_text(const std::string& text) {
-    return text.size() <= 64 && std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    return text.size() <= 64 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 std::string sign_in_form(const std::string& action, const std::string& email, const std::string& port,
@@ -55,8 +56,9 @@ std::string sign_in_form(const std::string& action, const std::string& email, co
     std::string form = "<form method=\"post\" action=\"" + escape_html(action) + "\" id=\"sign-in-form\">";
     form += "<label for=\"email\">Email</label><input type=\"email\" id=\"email\" name=\"email\" value=\"" +
             escape_html(email) + "\" autocomplete=\"username\" required>";
-    form += "<label for=\"password\">Password</label><input type=\"password\" id=\"password\" name=\"password\" "
-            "autocomplete=\"current-password\" required>";
+    form +=
+        "<label for=\"password\">Password</label><input type=\"password\" id=\"password\" name=\"password\" "
+        "autocomplete=\"current-password\" required>";
     if (!port.empty()) {
         form += "<input type=\"hidden\" name=\"port\" value=\"" + escape_html(port) + "\">";
         form += "<input type=\"hidden\" name=\"lstate\" value=\"" + escape_html(lstate) + "\">";
@@ -96,9 +98,10 @@ void browser_sign_in_route(Services& services, const httplib::Request& req, http
     }
     const auto account = form_account(services, req);
     if (!account) {
-        return send_html(res, 401, "Kestrune — Sign in",
-                         "<h1>Sign in to Kestrune</h1>" +
-                             sign_in_form(browser_sign_in_path, req.get_param_value("email"), port, lstate, account.error()));
+        return send_html(
+            res, 401, "Kestrune — Sign in",
+            "<h1>Sign in to Kestrune</h1>" +
+                sign_in_form(browser_sign_in_path, req.get_param_value("email"), port, lstate, account.error()));
     }
     res.set_redirect(desktop_return_url(port, lstate, issue_sign_in_code(services.store, *account)), 303);
 }

@@ -119,8 +119,7 @@ void add_test_page_routes(httplib::Server& server, Services& services, const std
     if (!drives_pages(services.options)) return;
     server.Get(next_action_path, [&services](const httplib::Request& req, httplib::Response& res) {
         res.set_header("Cache-Control", "no-store");
-        const auto action =
-            take_action(services.driver, req.get_param_value("page"), req.get_param_value("host"));
+        const auto action = take_action(services.driver, req.get_param_value("page"), req.get_param_value("host"));
         if (!action) {
             res.status = 204;
             return;

@@ -26,9 +26,9 @@ struct EndpointMode {
 struct TestSwitches {
     std::mutex mutex;
     std::condition_variable wake;
-    EndpointMode running;  // GET .../time-entries/timer/running
-    EndpointMode stop;     // POST .../time-entries/timer/stop
-    EndpointMode pages;    // the HTML pages (normal or slow only), both copies
+    EndpointMode running;     // GET .../time-entries/timer/running
+    EndpointMode stop;        // POST .../time-entries/timer/stop
+    EndpointMode pages;       // the HTML pages (normal or slow only), both copies
     std::uint64_t epoch = 0;  // moves on at every reset, ending slow answers early
     bool shutting_down = false;
 };

@@ -21,7 +21,8 @@ platform::Status apply_browser_arguments() {
     const std::string next = browser_arguments_with_disable_gpu(current);
     if (current && *current == next) return {};
     if (::setenv(browser_arguments_variable, next.c_str(), 1) != 0)
-        return platform::fail(std::string("cannot set ") + browser_arguments_variable + " (" + std::strerror(errno) + ")");
+        return platform::fail(std::string("cannot set ") + browser_arguments_variable + " (" + std::strerror(errno) +
+                              ")");
     return {};
 }
 

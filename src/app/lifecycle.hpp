@@ -13,8 +13,7 @@ namespace kestrune::app {
 inline constexpr const char* tray_icon_id = "kestrune-tray";
 inline constexpr const char* deep_link_event = "deep-link://new-url";
 inline constexpr const char* building_failed_message = "error while building Kestrune";
-inline constexpr const char* no_tray_host_message =
-    "tray: no tray host shows the icon; closing the main window quits";
+inline constexpr const char* no_tray_host_message = "tray: no tray host shows the icon; closing the main window quits";
 // Shows the timer window: at the end of set-up, or instead of the main window on a second start.
 inline constexpr const char* show_timer_argument = "--show-timer";
 
@@ -27,8 +26,7 @@ bool asks_for_timer_window(const std::vector<std::string>& args);
 // from starting). `version` replaces the compiled-in version (a second build of
 // the same objects that differs only in its version).
 int run_application(platform::Platform& platform, std::vector<std::string> args,
-                    support::Spawner spawn = support::spawn_named,
-                    std::optional<std::string> version = std::nullopt);
+                    support::Spawner spawn = support::spawn_named, std::optional<std::string> version = std::nullopt);
 
 // The facilities in the order they are registered, single instance first.
 std::vector<platform::FacilitySettings> facility_registrations(const Config& config);

@@ -21,7 +21,8 @@ std::terminate_handler previous_terminate = nullptr;
 
 void write_panic(std::string_view location, std::optional<std::string_view> message) {
     mark_panic_logged();
-    if (App* app = panic_app.load()) log_line(*app, panic_log_message(support::current_thread_name(), location, message));
+    if (App* app = panic_app.load())
+        log_line(*app, panic_log_message(support::current_thread_name(), location, message));
 }
 
 std::string location_text(const std::source_location& where) {
@@ -43,8 +44,7 @@ void terminate_logger() {
         } catch (const char* error) {
             text = error != nullptr ? error : "";
             has_text = error != nullptr;
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     write_panic("<uncaught exception>:0", has_text ? std::optional<std::string_view>(text) : std::nullopt);
     if (previous_terminate != nullptr) previous_terminate();

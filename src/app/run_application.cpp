@@ -121,14 +121,9 @@ int run_application(platform::Platform& platform, std::vector<std::string> args,
     // --help and --version answer at once: no display, no session bus and no
     // hand-off to a running instance.
     switch (parse_command_line(args)) {
-    case CommandLineAction::PrintHelp:
-        std::fputs(help_text().c_str(), stdout);
-        return 0;
-    case CommandLineAction::PrintVersion:
-        std::fputs(version_text().c_str(), stdout);
-        return 0;
-    case CommandLineAction::Start:
-        break;
+        case CommandLineAction::PrintHelp: std::fputs(help_text().c_str(), stdout); return 0;
+        case CommandLineAction::PrintVersion: std::fputs(version_text().c_str(), stdout); return 0;
+        case CommandLineAction::Start: break;
     }
     if (const auto applied = apply_browser_arguments(); !applied) {
         std::fprintf(stderr, "%s\n", applied.error().c_str());

@@ -43,7 +43,8 @@ void setup_application(App& app) {
     install_panic_logger(app);
 
     // Deep links: links that arrive while running, then the ones we started with.
-    app.platform.listen(deep_link_event, [&app](const std::string& payload) { signin::on_deep_link_event(app, payload); });
+    app.platform.listen(deep_link_event,
+                        [&app](const std::string& payload) { signin::on_deep_link_event(app, payload); });
     if (auto links = app.platform.start_urls(); links && !links->empty())
         require_started(signin::start_launch_link_worker(app, std::move(*links)), "launch-link");
 

@@ -18,7 +18,7 @@ const nlohmann::json* given(const nlohmann::json& args, const std::string& key) 
 }  // namespace
 
 platform::Result<std::optional<std::string>> string_argument(const nlohmann::json& args, const std::string& command,
-                                                              const std::string& key) {
+                                                             const std::string& key) {
     const nlohmann::json* value = given(args, key);
     if (value == nullptr) return std::optional<std::string>();
     if (!value->is_string()) return wrong_type(command, key, "a string or null");

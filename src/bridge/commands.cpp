@@ -22,7 +22,8 @@ struct Guard {
 
 constexpr Guard show_popover_guard{"popover: show", "The timer can only be opened from Kestrune itself."};
 constexpr Guard popover_prefs_guard{"popover: prefs", "Timer settings can only be read from Kestrune itself."};
-constexpr Guard set_popover_prefs_guard{"popover: set prefs", "Timer settings can only be changed from Kestrune itself."};
+constexpr Guard set_popover_prefs_guard{"popover: set prefs",
+                                        "Timer settings can only be changed from Kestrune itself."};
 constexpr Guard update_status_guard{"updater: status", "Updates can only be started from Kestrune itself."};
 constexpr Guard check_update_guard{"updater: page check", "Updates can only be checked from Kestrune itself."};
 constexpr Guard install_update_guard{"updater: install", "Updates can only be started from Kestrune itself."};

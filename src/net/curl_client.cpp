@@ -154,7 +154,8 @@ private:
         if (!options_.user_agent.empty())
             ok = ok && curl_easy_setopt(h, CURLOPT_USERAGENT, options_.user_agent.c_str()) == CURLE_OK;
         if (body) {
-            ok = ok && curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size())) == CURLE_OK;
+            ok = ok &&
+                 curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size())) == CURLE_OK;
             ok = ok && curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body->c_str()) == CURLE_OK;
         } else {
             ok = ok && curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK;
@@ -190,7 +191,8 @@ std::string body_over_limit_text(std::size_t limit) {
 
 platform::Status start_http() {
     static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (code != CURLE_OK) return platform::fail(std::string("libcurl did not start (") + curl_easy_strerror(code) + ")");
+    if (code != CURLE_OK)
+        return platform::fail(std::string("libcurl did not start (") + curl_easy_strerror(code) + ")");
     http_started.store(true);
     return {};
 }

@@ -114,8 +114,7 @@ void answer_and_close(Socket connection, std::string_view bytes) {
     // Closing with unread input would reset the connection, and the browser
     // could drop the answer it has not shown yet.
     char sink[4096];
-    for (int i = 0; i < 16 && ::recv(connection.fd(), sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
-    }
+    for (int i = 0; i < 16 && ::recv(connection.fd(), sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {}
 }
 
 std::vector<bool> wait_readable(std::span<const int> fds, std::chrono::milliseconds timeout) {

@@ -53,7 +53,8 @@ platform::Result<int> transfer_get(const std::string& url, const Headers& header
                                    const BodySink& sink) {
     if (!is_https_url(url)) return platform::fail("the URL does not use https");
     static const CURLcode started = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (started != CURLE_OK) return platform::fail(std::string("libcurl did not start (") + curl_easy_strerror(started) + ")");
+    if (started != CURLE_OK)
+        return platform::fail(std::string("libcurl did not start (") + curl_easy_strerror(started) + ")");
     std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
     if (!handle) return platform::fail("libcurl could not make a connection handle");
     CURL* h = handle.get();
@@ -78,10 +79,12 @@ platform::Result<int> transfer_get(const std::string& url, const Headers& header
     ok = ok && curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
     if (!options.ca_file.empty()) ok = ok && curl_easy_setopt(h, CURLOPT_CAINFO, options.ca_file.c_str()) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(options.timeout.count())) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connect_timeout.count())) == CURLE_OK;
+    ok = ok &&
+         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connect_timeout.count())) == CURLE_OK;
     if (options.low_speed_time.count() > 0) {
         ok = ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, options.low_speed_bytes) == CURLE_OK;
-        ok = ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.low_speed_time.count())) == CURLE_OK;
+        ok = ok &&
+             curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.low_speed_time.count())) == CURLE_OK;
     }
     // A declared length over the cap is refused before the body arrives.
     ok = ok && curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_bytes)) == CURLE_OK;
@@ -90,13 +93,15 @@ platform::Result<int> transfer_get(const std::string& url, const Headers& header
     ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, &receiver) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK;
-    if (!options.user_agent.empty()) ok = ok && curl_easy_setopt(h, CURLOPT_USERAGENT, options.user_agent.c_str()) == CURLE_OK;
+    if (!options.user_agent.empty())
+        ok = ok && curl_easy_setopt(h, CURLOPT_USERAGENT, options.user_agent.c_str()) == CURLE_OK;
     if (!ok) return platform::fail("the request could not be prepared");
 
     const CURLcode code = curl_easy_perform(h);
     if (receiver.failure) return platform::fail(*receiver.failure);
     if (code == CURLE_FILESIZE_EXCEEDED) return platform::fail(options.too_large_text);
-    if (code == CURLE_UNSUPPORTED_PROTOCOL) return platform::fail("the server redirected to a URL that does not use https");
+    if (code == CURLE_UNSUPPORTED_PROTOCOL)
+        return platform::fail("the server redirected to a URL that does not use https");
     if (code == CURLE_OPERATION_TIMEDOUT && options.low_speed_time.count() > 0 && error_buffer[0] != '\0' &&
         std::string_view(error_buffer).starts_with("Operation too slow"))
         return platform::fail("the download stalled (under " + std::to_string(options.low_speed_bytes) +

@@ -15,13 +15,13 @@
 namespace kestrune::net {
 
 struct TransferOptions {
-    std::uintmax_t max_bytes = 0;        // the body's cap; more fails with too_large_text
+    std::uintmax_t max_bytes = 0;  // the body's cap; more fails with too_large_text
     std::string too_large_text;
-    std::chrono::seconds timeout{0};     // the whole transfer; zero means none
+    std::chrono::seconds timeout{0};  // the whole transfer; zero means none
     std::chrono::seconds connect_timeout{30};
-    long low_speed_bytes = 0;            // abort when below this many bytes per second ...
+    long low_speed_bytes = 0;                // abort when below this many bytes per second ...
     std::chrono::seconds low_speed_time{0};  // ... for this long (zero: never)
-    std::string ca_file;                 // empty: the system's store
+    std::string ca_file;                     // empty: the system's store
     std::string user_agent;
 };
 

@@ -26,7 +26,8 @@ std::expected<std::string, ReadFailure> read_text_file(const std::filesystem::pa
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
         text.append(buffer, static_cast<std::size_t>(in.gcount()));
         if (text.size() > config_text_limit)
-            return std::unexpected(ReadFailure{ReadProblem::Failed, "larger than " + std::to_string(config_text_limit) + " bytes"});
+            return std::unexpected(
+                ReadFailure{ReadProblem::Failed, "larger than " + std::to_string(config_text_limit) + " bytes"});
     }
     if (in.bad()) return std::unexpected(ReadFailure{ReadProblem::Failed, "read error"});
     if (!support::is_valid_utf8(text)) return std::unexpected(ReadFailure{ReadProblem::Failed, "not valid UTF-8"});

@@ -56,8 +56,10 @@ double clamp_into(double value, double low, double span, double size) {
 platform::PhysicalPosition corner_position(const platform::Monitor& monitor, platform::PhysicalSize size) {
     const std::uint64_t needed_x = std::uint64_t(size.width) + corner_margin_right;
     const std::uint64_t needed_y = std::uint64_t(size.height) + corner_margin_bottom;
-    const std::int64_t x = monitor.position.x + (monitor.size.width < needed_x ? 0 : std::int64_t(monitor.size.width - needed_x));
-    const std::int64_t y = monitor.position.y + (monitor.size.height < needed_y ? 0 : std::int64_t(monitor.size.height - needed_y));
+    const std::int64_t x =
+        monitor.position.x + (monitor.size.width < needed_x ? 0 : std::int64_t(monitor.size.width - needed_x));
+    const std::int64_t y =
+        monitor.position.y + (monitor.size.height < needed_y ? 0 : std::int64_t(monitor.size.height - needed_y));
     return {round_to_i32(double(x)), round_to_i32(double(y))};
 }
 

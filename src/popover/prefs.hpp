@@ -35,7 +35,7 @@ nlohmann::json popover_prefs_view(app::App& app, const PopoverPrefs& prefs);
 
 // Saves and applies a change, putting everything back when a step fails.
 platform::Result<nlohmann::json> set_popover_prefs(app::App& app, std::optional<bool> always_on_top,
-                                                           std::optional<std::string> shortcut, bool set_shortcut);
+                                                   std::optional<std::string> shortcut, bool set_shortcut);
 
 // Applies the saved always-on-top preference and shortcut at start.
 void restore_popover_prefs(app::App& app);

@@ -28,27 +28,13 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 15> modifier
 }};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 21> named_keys{{
-    {"UP", "UP"},
-    {"DOWN", "DOWN"},
-    {"LEFT", "LEFT"},
-    {"RIGHT", "RIGHT"},
-    {"HOME", "HOME"},
-    {"END", "END"},
-    {"TAB", "TAB"},
-    {"SPACE", "SPACE"},
-    {"ENTER", "ENTER"},
-    {"ESCAPE", "ESCAPE"},
-    {"PAGEUP", "PAGEUP"},
-    {"PAGEDOWN", "PAGEDOWN"},
-    {"DELETE", "DELETE"},
-    {"INSERT", "INSERT"},
-    {"BACKSPACE", "BACKSPACE"},
-    {"ESC", "ESCAPE"},
-    {"RETURN", "ENTER"},
-    {"ARROWUP", "UP"},
-    {"ARROWDOWN", "DOWN"},
-    {"ARROWLEFT", "LEFT"},
-    {"ARROWRIGHT", "RIGHT"},
+    {"UP", "UP"},          {"DOWN", "DOWN"},      {"LEFT", "LEFT"},
+    {"RIGHT", "RIGHT"},    {"HOME", "HOME"},      {"END", "END"},
+    {"TAB", "TAB"},        {"SPACE", "SPACE"},    {"ENTER", "ENTER"},
+    {"ESCAPE", "ESCAPE"},  {"PAGEUP", "PAGEUP"},  {"PAGEDOWN", "PAGEDOWN"},
+    {"DELETE", "DELETE"},  {"INSERT", "INSERT"},  {"BACKSPACE", "BACKSPACE"},
+    {"ESC", "ESCAPE"},     {"RETURN", "ENTER"},   {"ARROWUP", "UP"},
+    {"ARROWDOWN", "DOWN"}, {"ARROWLEFT", "LEFT"}, {"ARROWRIGHT", "RIGHT"},
 }};
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }

@@ -64,14 +64,14 @@ platform::WindowEventReply on_popover_window_event(app::App& app, const platform
                 save_popover_position(app, position->x, position->y, size->width, size->height);
             else
                 app::log_line(app, "popover: resized, but its position could not be read (" +
-                                       (!position ? position.error() : size.error()) + "), so the new size was not saved");
+                                       (!position ? position.error() : size.error()) +
+                                       "), so the new size was not saved");
             break;
         }
         case platform::WindowEventKind::CloseRequested:
             (void)app.platform.hide(label);
             return platform::WindowEventReply::CancelClose;
-        default:
-            break;
+        default: break;
     }
     return platform::WindowEventReply::Proceed;
 }

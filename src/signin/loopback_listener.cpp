@@ -114,9 +114,8 @@ std::optional<LoopbackHandOff> start_loopback_listener(app::App& app) {
     LoopbackHandOff hand_off{*port, support::lower_hex(random)};
     // The thread owns the socket; should it never run, the socket closes with it.
     auto owned = std::make_shared<net::Socket>(std::move(*socket));
-    const auto started = app.spawn("loopback", [&app, owned, state = hand_off.state] {
-        loopback_listener(app, std::move(*owned), state);
-    });
+    const auto started = app.spawn(
+        "loopback", [&app, owned, state = hand_off.state] { loopback_listener(app, std::move(*owned), state); });
     if (!started) return std::nullopt;
     return hand_off;
 }

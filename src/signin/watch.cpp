@@ -27,7 +27,8 @@ void hand_off(app::App& app, SignInWatch& watch, const WatchedWindow& window) {
     const auto listener = watch.start_listener(app);
     const std::string label = window.label;
     if (listener)
-        app::log_line(app, "bounce: " + label + " \u2192 browser, loopback on 127.0.0.1:" + std::to_string(listener->port));
+        app::log_line(app,
+                      "bounce: " + label + " \u2192 browser, loopback on 127.0.0.1:" + std::to_string(listener->port));
     else
         app::log_line(app, "bounce: " + label + " \u2192 browser, NO loopback (deep-link fallback)");
     (void)app.platform.open_with_system(browser_sign_in_url(app.config, listener));

@@ -31,31 +31,19 @@ constexpr std::array<std::pair<std::string_view, Modifier>, 15> modifier_words{{
 
 // Key names of the grammar and the X keysym names they stand for.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 21> named_keys{{
-    {"up", "Up"},
-    {"down", "Down"},
-    {"left", "Left"},
-    {"right", "Right"},
-    {"arrowup", "Up"},
-    {"arrowdown", "Down"},
-    {"arrowleft", "Left"},
-    {"arrowright", "Right"},
-    {"home", "Home"},
-    {"end", "End"},
-    {"tab", "Tab"},
-    {"space", "space"},
-    {"enter", "Return"},
-    {"return", "Return"},
-    {"escape", "Escape"},
-    {"esc", "Escape"},
-    {"pageup", "Page_Up"},
-    {"pagedown", "Page_Down"},
-    {"delete", "Delete"},
-    {"insert", "Insert"},
-    {"backspace", "BackSpace"},
+    {"up", "Up"},          {"down", "Down"},        {"left", "Left"},
+    {"right", "Right"},    {"arrowup", "Up"},       {"arrowdown", "Down"},
+    {"arrowleft", "Left"}, {"arrowright", "Right"}, {"home", "Home"},
+    {"end", "End"},        {"tab", "Tab"},          {"space", "space"},
+    {"enter", "Return"},   {"return", "Return"},    {"escape", "Escape"},
+    {"esc", "Escape"},     {"pageup", "Page_Up"},   {"pagedown", "Page_Down"},
+    {"delete", "Delete"},  {"insert", "Insert"},    {"backspace", "BackSpace"},
 }};
 
 std::string_view trim(std::string_view text) {
-    const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    const auto is_space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
     while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
     while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
     return text;
@@ -101,7 +89,8 @@ platform::Result<std::string> grab_accelerator(std::string_view shortcut) {
                 is_modifier = true;
             }
         if (!is_modifier) {
-            if (!key.empty()) return platform::fail("the shortcut \"" + std::string(shortcut) + "\" has more than one key");
+            if (!key.empty())
+                return platform::fail("the shortcut \"" + std::string(shortcut) + "\" has more than one key");
             key = keysym_name(lower);
             if (key.empty()) return platform::fail("\"" + std::string(piece) + "\" is not a key that can be grabbed");
         }

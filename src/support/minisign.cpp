@@ -111,7 +111,8 @@ platform::Status check_key_and_comment(const MinisignPublicKey& key, const Minis
                               ", expected " + key_id_text(key.key_id) + ")");
     std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());
     global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
-    if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(), key.key.data()) != 0)
+    if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(), key.key.data()) !=
+        0)
         return platform::fail("the signature's trusted comment does not verify");
     return {};
 }

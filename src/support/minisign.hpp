@@ -24,7 +24,7 @@ struct MinisignSignature {
     bool prehashed = false;  // "ED": the signature covers the BLAKE2b-512 hash of the message
     MinisignKeyId key_id{};
     std::array<std::uint8_t, 64> signature{};
-    std::string trusted_comment;  // after "trusted comment: "
+    std::string trusted_comment;                      // after "trusted comment: "
     std::array<std::uint8_t, 64> global_signature{};  // covers signature + trusted comment
 };
 

@@ -16,8 +16,7 @@ platform::Result<PageMessage> parse_page_message(std::string_view text, std::siz
     PageMessage message;
     message.name = command->get<std::string>();
     if (const auto args = root.find("args"); args != root.end() && !args->is_null()) {
-        if (!args->is_object())
-            return platform::fail("The arguments for " + message.name + " must be a JSON object.");
+        if (!args->is_object()) return platform::fail("The arguments for " + message.name + " must be a JSON object.");
         message.args = std::move(*args);
     }
     return message;

@@ -7,7 +7,8 @@
 
 namespace kestrune::support {
 
-std::vector<std::string> deep_links_among(const std::vector<std::string>& args, const std::vector<std::string>& schemes) {
+std::vector<std::string> deep_links_among(const std::vector<std::string>& args,
+                                          const std::vector<std::string>& schemes) {
     std::vector<std::string> links;
     for (const auto& arg : args) {
         const auto url = parse_url(arg);

@@ -9,7 +9,8 @@
 namespace kestrune::support {
 
 // The arguments whose URL scheme (as the URL parser reports it) is one of `schemes`, in order.
-std::vector<std::string> deep_links_among(const std::vector<std::string>& args, const std::vector<std::string>& schemes);
+std::vector<std::string> deep_links_among(const std::vector<std::string>& args,
+                                          const std::vector<std::string>& schemes);
 
 // True for the URLs the shell may hand to the system's handlers on a page's
 // behalf: http, https, mailto and tel. Files, custom schemes and anything

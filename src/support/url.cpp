@@ -10,8 +10,8 @@ namespace kestrune::support {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::uint16_t>, 6> special_schemes = {{
-    {"http", 80}, {"https", 443}, {"ws", 80}, {"wss", 443}, {"ftp", 21}, {"file", 0}}};
+constexpr std::array<std::pair<std::string_view, std::uint16_t>, 6> special_schemes = {
+    {{"http", 80}, {"https", 443}, {"ws", 80}, {"wss", 443}, {"ftp", 21}, {"file", 0}}};
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }

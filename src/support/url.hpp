@@ -28,14 +28,14 @@
 namespace kestrune::support {
 
 struct ParsedUrl {
-    std::string scheme;                // lower case
-    std::optional<std::string> host;   // none when the URL has no host or an empty one
-    std::optional<std::uint16_t> port; // none when absent or the scheme's default
-    std::string path;                  // percent-encoded as a browser would
-    std::string query;                 // undecoded, without "?"
-    std::string fragment;              // undecoded, without "#"
-    bool has_query = false;            // "?" present (the query may be empty)
-    bool has_fragment = false;         // "#" present (the fragment may be empty)
+    std::string scheme;                 // lower case
+    std::optional<std::string> host;    // none when the URL has no host or an empty one
+    std::optional<std::uint16_t> port;  // none when absent or the scheme's default
+    std::string path;                   // percent-encoded as a browser would
+    std::string query;                  // undecoded, without "?"
+    std::string fragment;               // undecoded, without "#"
+    bool has_query = false;             // "?" present (the query may be empty)
+    bool has_fragment = false;          // "#" present (the fragment may be empty)
 };
 
 // http, https, ws, wss, ftp and file: the schemes with hosts of their own rules.

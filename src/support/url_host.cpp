@@ -24,17 +24,29 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // Characters no host may contain (opaque hosts may contain "%").
 bool forbidden_host_char(unsigned char c) {
     switch (c) {
-        case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<':
-        case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-            return true;
+        case 0x00:
+        case '\t':
+        case '\n':
+        case '\r':
+        case ' ':
+        case '#':
+        case '/':
+        case ':':
+        case '<':
+        case '>':
+        case '?':
+        case '@':
+        case '[':
+        case '\\':
+        case ']':
+        case '^':
+        case '|': return true;
         default: return false;
     }
 }
 
 // Characters no domain may contain once decoded.
-bool forbidden_domain_char(unsigned char c) {
-    return forbidden_host_char(c) || c <= 0x1f || c == '%' || c == 0x7f;
-}
+bool forbidden_domain_char(unsigned char c) { return forbidden_host_char(c) || c <= 0x1f || c == '%' || c == 0x7f; }
 
 std::string percent_decode(std::string_view text) {
     std::string out;

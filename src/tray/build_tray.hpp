@@ -12,5 +12,4 @@ inline constexpr const char* tray_menu_id = "kestrune-tray-menu";
 // Builds the six items, the menu and the icon. The error is the log line to write.
 platform::Status build_tray(app::App& app);
 
-
 }  // namespace kestrune::tray

@@ -45,7 +45,8 @@ std::int64_t base_seconds_from_hours(const nlohmann::json& hours) {
     if (hours.is_number_integer()) return seconds_from_hours(static_cast<double>(hours.get<std::int64_t>()));
     if (hours.is_number_float()) return seconds_from_hours(hours.get<double>());
     if (hours.is_string()) {
-        if (const auto value = decimal_from_text(hours.get_ref<const std::string&>())) return seconds_from_hours(*value);
+        if (const auto value = decimal_from_text(hours.get_ref<const std::string&>()))
+            return seconds_from_hours(*value);
     }
     return 0;
 }
@@ -59,7 +60,8 @@ std::optional<RunningTimer> parse_running_timer(const nlohmann::json& body) {
 
     RunningTimer timer;
     timer.started_at = *started_at;
-    if (const auto hours = body.find("hours"); hours != body.end()) timer.base_seconds = base_seconds_from_hours(*hours);
+    if (const auto hours = body.find("hours"); hours != body.end())
+        timer.base_seconds = base_seconds_from_hours(*hours);
     if (const auto project = body.find("project_name"); project != body.end() && project->is_string())
         timer.project_name = project->get<std::string>();
     return timer;

@@ -20,8 +20,8 @@ void send_stop(app::App& app, const Session& session) {
         app::log_line(app, log_stop_failed + client.error() + ")");
         return;
     }
-    const auto answer =
-        (*client)->post_json(stop_timer_url(session), auth_headers(session), nlohmann::json{{"userId", session.user_id}});
+    const auto answer = (*client)->post_json(stop_timer_url(session), auth_headers(session),
+                                             nlohmann::json{{"userId", session.user_id}});
     if (!answer) {
         app::log_line(app, log_stop_failed + answer.error() + ")");
     } else if ((answer->status >= 200 && answer->status <= 299) || answer->status == 404) {

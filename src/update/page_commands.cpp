@@ -8,7 +8,9 @@ namespace kestrune::update {
 
 namespace {
 
-PageCheckAnswer failure(std::string text) { return PageCheckAnswer{.ok = false, .version = std::nullopt, .failure = std::move(text)}; }
+PageCheckAnswer failure(std::string text) {
+    return PageCheckAnswer{.ok = false, .version = std::nullopt, .failure = std::move(text)};
+}
 
 // A real check for the page; logs it and records its result.
 PageCheckAnswer page_check(app::App& app) {
@@ -26,7 +28,8 @@ PageCheckAnswer page_check(app::App& app) {
         app::log_line(app, "updater: page check, " + (*result)->version + " available");
     record_check_result(app, result);
     if (!result) return failure("Couldn't reach the update server: " + result.error());
-    return PageCheckAnswer{.ok = true, .version = *result ? std::optional((*result)->version) : std::nullopt, .failure = {}};
+    return PageCheckAnswer{
+        .ok = true, .version = *result ? std::optional((*result)->version) : std::nullopt, .failure = {}};
 }
 
 // The memo's answer while it is under two minutes old (whole seconds at most 119).
@@ -97,9 +100,9 @@ platform::Result<nlohmann::json> install_update_command(app::App& app) {
     }
     app::log_line(app, "updater: installed " + update.version + ", restarting");
     const auto restarted = app.platform.restart();
-    app::log_line(app, "updater: restart failed (" + (restarted ? std::string("it returned") : restarted.error()) + ")");
-    return platform::fail("Kestrune " + update.version +
-                          " is installed, but Kestrune could not start again (" +
+    app::log_line(app,
+                  "updater: restart failed (" + (restarted ? std::string("it returned") : restarted.error()) + ")");
+    return platform::fail("Kestrune " + update.version + " is installed, but Kestrune could not start again (" +
                           (restarted ? std::string("it returned") : restarted.error()) +
                           "). Quit Kestrune and start it again to use it.");
 }

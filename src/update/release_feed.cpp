@@ -22,7 +22,8 @@ std::vector<std::string> forms_of(const std::string& name) {
 
 platform::Result<std::string> required_text(const nlohmann::json& object, const char* key, const std::string& where) {
     const auto it = object.find(key);
-    if (it == object.end()) return platform::fail(std::string(deserialize_failed) + "missing field `" + key + "`" + where);
+    if (it == object.end())
+        return platform::fail(std::string(deserialize_failed) + "missing field `" + key + "`" + where);
     if (!it->is_string())
         return platform::fail(std::string(deserialize_failed) + "`" + key + "` is not a string" + where);
     return it->get<std::string>();
@@ -106,12 +107,14 @@ platform::Result<Release> parse_release_json(std::string_view body, const std::v
         release.signature = signature->get<std::string>();
         return release;
     }
-    if (!platforms->is_object()) return platform::fail(std::string(deserialize_failed) + "`platforms` is not an object");
+    if (!platforms->is_object())
+        return platform::fail(std::string(deserialize_failed) + "`platforms` is not an object");
     for (const auto& key : keys) {
         const auto entry = platforms->find(key);
         if (entry == platforms->end()) continue;
         const std::string where = " in `platforms." + key + "`";
-        if (!entry->is_object()) return platform::fail(std::string(deserialize_failed) + "`platforms." + key + "` is not an object");
+        if (!entry->is_object())
+            return platform::fail(std::string(deserialize_failed) + "`platforms." + key + "` is not an object");
         auto url = required_text(*entry, "url", where);
         if (!url) return platform::fail(url.error());
         auto signature = required_text(*entry, "signature", where);
@@ -123,7 +126,8 @@ platform::Result<Release> parse_release_json(std::string_view body, const std::v
     std::string tried = "[";
     for (std::size_t i = 0; i < keys.size(); ++i) tried += (i ? ", \"" : "\"") + keys[i] + "\"";
     tried += "]";
-    return platform::fail("None of the fallback platforms `" + tried + "` were found in the response `platforms` object");
+    return platform::fail("None of the fallback platforms `" + tried +
+                          "` were found in the response `platforms` object");
 }
 
 platform::Result<platform::CheckResult> interpret_feed_answer(int status, std::string_view body,

@@ -27,10 +27,10 @@ inline constexpr const char* unsupported_arch =
 
 // What the endpoint's placeholders and the platform keys are made of.
 struct FeedTarget {
-    std::string os;                        // "linux"
-    std::string arch;                      // "x86_64", "aarch64", ...
-    std::optional<std::string> kind;       // how this copy was installed; nothing when unknown
-    std::string current_version;           // the running version text
+    std::string os;                   // "linux"
+    std::string arch;                 // "x86_64", "aarch64", ...
+    std::optional<std::string> kind;  // how this copy was installed; nothing when unknown
+    std::string current_version;      // the running version text
 };
 
 // The architecture this program was built for, in the feed's spelling.

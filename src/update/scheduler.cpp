@@ -5,7 +5,9 @@
 
 namespace kestrune::update {
 
-UpdateLoopState start_update_loop(app::App& app) { return UpdateLoopState{.due_wall_ms = app.clock.wall_millis(), .failures = 0}; }
+UpdateLoopState start_update_loop(app::App& app) {
+    return UpdateLoopState{.due_wall_ms = app.clock.wall_millis(), .failures = 0};
+}
 
 std::int64_t next_check_delay_ms(UpdateOutcome outcome, std::uint32_t failures) {
     switch (outcome) {

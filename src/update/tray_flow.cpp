@@ -32,16 +32,17 @@ bool user_accepts(app::App& app, const platform::UpdateDescriptor& update) {
 UpdateOutcome install(app::App& app, platform::UpdaterHandle& updater, const platform::UpdateDescriptor& update) {
     if (const auto installed = updater.download_and_install(update); !installed) {
         app::log_line(app, "updater: install failed (" + installed.error() + ")");
-        (void)app.platform.message_dialog(update_failed_title,
-                                          "Couldn't install the update: " + installed.error() + "\n\n" + keep_using_text,
-                                          platform::DialogKind::Warning);
+        (void)app.platform.message_dialog(
+            update_failed_title, "Couldn't install the update: " + installed.error() + "\n\n" + keep_using_text,
+            platform::DialogKind::Warning);
         return UpdateOutcome::Done;
     }
     app::log_line(app, "updater: installed " + update.version + ", restarting");
     const auto restarted = app.platform.restart();
     // Only a failed restart comes back: the new version is in place and
     // starts next time.
-    app::log_line(app, "updater: restart failed (" + (restarted ? std::string("it returned") : restarted.error()) + ")");
+    app::log_line(app,
+                  "updater: restart failed (" + (restarted ? std::string("it returned") : restarted.error()) + ")");
     show_update_message(app, update_title,
                         "Kestrune " + update.version + " is installed. Quit Kestrune and start it again to use it.");
     return UpdateOutcome::Done;
@@ -68,7 +69,8 @@ UpdateOutcome run_update_flow(app::App& app, bool interactive) {
     if (!updater) {
         app::log_line(app, "updater: not configured (" + updater.error() + ")");
         if (interactive)
-            show_update_message(app, update_title, "This copy of Kestrune can't update itself (" + updater.error() + ").");
+            show_update_message(app, update_title,
+                                "This copy of Kestrune can't update itself (" + updater.error() + ").");
         return UpdateOutcome::Done;
     }
 

@@ -117,10 +117,10 @@ std::vector<std::string> FakePlatform::window_labels() {
     return labels;
 }
 
-#define FAKE_WINDOW_OP(name)                                          \
+#define FAKE_WINDOW_OP(name)                                             \
     if (auto error = record(name, label)) return platform::fail(*error); \
-    std::lock_guard lock(mutex_);                                     \
-    Window* w = find(label);                                          \
+    std::lock_guard lock(mutex_);                                        \
+    Window* w = find(label);                                             \
     if (w == nullptr) return platform::fail(no_window);
 
 Result<std::string> FakePlatform::webview_url(const std::string& label) {
@@ -311,10 +311,10 @@ bool FakePlatform::has_tray_icon(const std::string& id) {
     return tray_icons.contains(id);
 }
 
-#define FAKE_TRAY_OP(name)                                        \
+#define FAKE_TRAY_OP(name)                                            \
     if (auto error = record(name, id)) return platform::fail(*error); \
-    std::lock_guard lock(mutex_);                                 \
-    auto it = tray_icons.find(id);                                \
+    std::lock_guard lock(mutex_);                                     \
+    auto it = tray_icons.find(id);                                    \
     if (it == tray_icons.end()) return platform::fail("no such tray icon");
 
 Status FakePlatform::set_tray_title(const std::string& id, const std::string& title) {

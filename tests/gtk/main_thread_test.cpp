@@ -29,9 +29,8 @@ TEST(MainThread, WorkFromAWorkerWaitsForTheLoopAndRunsOnTheMainThread) {
     EXPECT_EQ(invoke_on_main([] { return 7; }), 7);  // inline on the main thread
 
     // Before the loop runs, the worker's call waits: it is not run on the worker.
-    auto worker = std::async(std::launch::async, [] {
-        return invoke_on_main([]() -> Answer { return std::this_thread::get_id(); });
-    });
+    auto worker = std::async(std::launch::async,
+                             [] { return invoke_on_main([]() -> Answer { return std::this_thread::get_id(); }); });
     EXPECT_EQ(worker.wait_for(200ms), std::future_status::timeout);
     run_loop_until([&] { return worker.wait_for(0ms) == std::future_status::ready; });
     const Answer ran_on = worker.get();
@@ -72,8 +71,7 @@ TEST(MainThread, OnceTheLoopHasEndedWorkIsFailedNotRun) {
     EXPECT_EQ(answer.error(), kestrune::gtk::loop_ended_text);
     EXPECT_FALSE(flag);
     // Nothing is left for a context iteration to run, on any thread.
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+    while (g_main_context_iteration(nullptr, FALSE)) {}
     EXPECT_EQ(ran.load(), 0);
 }
 

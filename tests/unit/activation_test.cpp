@@ -29,13 +29,14 @@ TEST_P(OnScreen, Placement) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OnScreen,
-    testing::Values(GeometryCase{"visible", {100, 100}, {1280, 800}, std::nullopt},
-                    GeometryCase{"visible on the second monitor", {2000, 10}, {800, 600}, std::nullopt},
-                    GeometryCase{"top edge just inside", {-600, -11}, {1280, 800}, std::nullopt},
-                    GeometryCase{"off screen to the right", {4000, 100}, {1280, 800}, Placement{{1280, 800}, {320, 140}}},
-                    GeometryCase{"title bar above the screen", {100, -13}, {1280, 800}, Placement{{1280, 800}, {320, 140}}},
-                    GeometryCase{"larger than the monitor", {-5000, -5000}, {3000, 2000}, Placement{{1920, 1080}, {0, 0}}},
-                    GeometryCase{"odd sizes round", {9000, 0}, {1001, 801}, Placement{{1001, 801}, {460, 140}}}));
+    testing::Values(
+        GeometryCase{"visible", {100, 100}, {1280, 800}, std::nullopt},
+        GeometryCase{"visible on the second monitor", {2000, 10}, {800, 600}, std::nullopt},
+        GeometryCase{"top edge just inside", {-600, -11}, {1280, 800}, std::nullopt},
+        GeometryCase{"off screen to the right", {4000, 100}, {1280, 800}, Placement{{1280, 800}, {320, 140}}},
+        GeometryCase{"title bar above the screen", {100, -13}, {1280, 800}, Placement{{1280, 800}, {320, 140}}},
+        GeometryCase{"larger than the monitor", {-5000, -5000}, {3000, 2000}, Placement{{1920, 1080}, {0, 0}}},
+        GeometryCase{"odd sizes round", {9000, 0}, {1001, 801}, Placement{{1001, 801}, {460, 140}}}));
 
 TEST(OnScreen, NoMonitorsMeansNoMoveAndNoPrimaryUsesTheFirst) {
     EXPECT_EQ(bridge::on_screen_placement({5000, 5000}, {100, 100}, {}, std::nullopt), std::nullopt);

@@ -41,8 +41,8 @@ protected:
 };
 
 TEST_F(Commands, NamesMatchExactly) {
-    for (const char* name : {"desktop_show_popover ", "Desktop_show_popover", "desktop_show_popovers", "desktop_",
-                             "show_popover", ""}) {
+    for (const char* name :
+         {"desktop_show_popover ", "Desktop_show_popover", "desktop_show_popovers", "desktop_", "show_popover", ""}) {
         const auto result = call(t, name);
         EXPECT_FALSE(result.handled) << name;
         EXPECT_EQ(result.answers, 0) << name;
@@ -72,19 +72,19 @@ TEST_P(Refusals, UntrustedPagesGetTheTextAndOneLogLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Refusals,
-    testing::Values(
-        RefusalCase{"desktop_show_popover", "popover: show refused for a page that isn't Kestrune",
-                    "The timer can only be opened from Kestrune itself."},
-        RefusalCase{"desktop_popover_prefs", "popover: prefs refused for a page that isn't Kestrune",
-                    "Timer settings can only be read from Kestrune itself."},
-        RefusalCase{"desktop_set_popover_prefs", "popover: set prefs refused for a page that isn't Kestrune",
-                    "Timer settings can only be changed from Kestrune itself."},
-        RefusalCase{"desktop_update_status", "updater: status refused for a page that isn't Kestrune",
-                    "Updates can only be started from Kestrune itself."},
-        RefusalCase{"desktop_check_update", "updater: page check refused for a page that isn't Kestrune",
-                    "Updates can only be checked from Kestrune itself."},
-        RefusalCase{"desktop_install_update", "updater: install refused for a page that isn't Kestrune",
-                    "Updates can only be started from Kestrune itself."}));
+    testing::Values(RefusalCase{"desktop_show_popover", "popover: show refused for a page that isn't Kestrune",
+                                "The timer can only be opened from Kestrune itself."},
+                    RefusalCase{"desktop_popover_prefs", "popover: prefs refused for a page that isn't Kestrune",
+                                "Timer settings can only be read from Kestrune itself."},
+                    RefusalCase{"desktop_set_popover_prefs",
+                                "popover: set prefs refused for a page that isn't Kestrune",
+                                "Timer settings can only be changed from Kestrune itself."},
+                    RefusalCase{"desktop_update_status", "updater: status refused for a page that isn't Kestrune",
+                                "Updates can only be started from Kestrune itself."},
+                    RefusalCase{"desktop_check_update", "updater: page check refused for a page that isn't Kestrune",
+                                "Updates can only be checked from Kestrune itself."},
+                    RefusalCase{"desktop_install_update", "updater: install refused for a page that isn't Kestrune",
+                                "Updates can only be started from Kestrune itself."}));
 
 TEST_F(Commands, SetSessionIsNeverRefused) {
     untrusted();
@@ -99,23 +99,26 @@ TEST_F(Commands, APageWithAProvisionalServiceLoadIsStillJudgedByItsOwnUrl) {
     untrusted();
     t.platform.loads_stay_provisional = true;
     bridge::run_timer_window_command(t.app, "open-settings");
-    ASSERT_EQ(t.platform.windows.at("main").provisional_url, std::optional<std::string>("http://localhost:3000/settings"));
+    ASSERT_EQ(t.platform.windows.at("main").provisional_url,
+              std::optional<std::string>("http://localhost:3000/settings"));
 
     const auto show = call(t, "desktop_show_popover");
     ASSERT_TRUE(show.answer && !*show.answer);
     EXPECT_EQ(show.answer->error(), "The timer can only be opened from Kestrune itself.");
     EXPECT_FALSE(t.platform.windows.at("popover").visible);
 
-    const json session = {{"token", "attacker-token"}, {"userId", "00000000-0000-0000-0000-000000000000"}, {"companyId", ""}};
+    const json session = {
+        {"token", "attacker-token"}, {"userId", "00000000-0000-0000-0000-000000000000"}, {"companyId", ""}};
     ASSERT_TRUE(call(t, "desktop_set_session", session).answer);
     EXPECT_FALSE(t.state.tray_state.with([](const tray::TrayState& s) { return s.session.has_value(); }));
 
     t.platform.windows.at("main").scripts.clear();
     bridge::on_page_load(t.app, "main");
-    EXPECT_EQ(t.platform.windows.at("main").scripts, std::vector<std::string>{bridge::version_script(t.config.version)});
+    EXPECT_EQ(t.platform.windows.at("main").scripts,
+              std::vector<std::string>{bridge::version_script(t.config.version)});
 
     EXPECT_EQ(t.log_messages(), (std::vector<std::string>{"popover: show refused for a page that isn't Kestrune",
-                                                           "tray: session push refused, origin 127.0.0.2"}));
+                                                          "tray: session push refused, origin 127.0.0.2"}));
 
     // Once the service's page has committed, it is trusted.
     t.platform.commit_load("main");
@@ -235,7 +238,8 @@ TEST_F(Commands, WrongArgumentTypesAreRejectedBeforeTheHandlerRuns) {
     }
     const auto session = call(t, "desktop_set_session", {{"token", 12}});
     ASSERT_FALSE(*session.answer);
-    EXPECT_EQ(session.answer->error(), "invalid argument \"token\" for command desktop_set_session: expected a string or null");
+    EXPECT_EQ(session.answer->error(),
+              "invalid argument \"token\" for command desktop_set_session: expected a string or null");
     EXPECT_TRUE(t.log_messages().empty());
 }
 

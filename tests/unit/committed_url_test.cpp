@@ -53,19 +53,35 @@ INSTANTIATE_TEST_SUITE_P(
         // The program loads the service's page: the view reports its URL at once.
         SequenceCase{"program load, provisional", {requested(), uri(settings, true), started()}, untrusted},
         SequenceCase{"program load, view not yet loading", {requested(), uri(settings, false)}, untrusted},
-        SequenceCase{"program load, redirected", {requested(), uri(settings, true), started(), uri("http://localhost:3000/x", true)}, untrusted},
-        SequenceCase{"program load, committed", {requested(), uri(settings, true), started(), committed(settings)}, settings},
-        SequenceCase{"program load, failed", {requested(), uri(settings, true), started(), ended(untrusted), uri(untrusted, false)}, untrusted},
+        SequenceCase{"program load, redirected",
+                     {requested(), uri(settings, true), started(), uri("http://localhost:3000/x", true)},
+                     untrusted},
+        SequenceCase{
+            "program load, committed", {requested(), uri(settings, true), started(), committed(settings)}, settings},
+        SequenceCase{"program load, failed",
+                     {requested(), uri(settings, true), started(), ended(untrusted), uri(untrusted, false)},
+                     untrusted},
         // A load the view reports as pending before any notification of ours.
         SequenceCase{"pending in the view only", {uri(settings, true)}, untrusted},
         // The page navigates itself.
         SequenceCase{"page navigation, provisional", {started()}, untrusted},
-        SequenceCase{"page navigation, committed", {started(), committed("http://127.0.0.2:3000/login")}, "http://127.0.0.2:3000/login"},
+        SequenceCase{"page navigation, committed",
+                     {started(), committed("http://127.0.0.2:3000/login")},
+                     "http://127.0.0.2:3000/login"},
         // Same-document navigations while nothing loads.
-        SequenceCase{"fragment command", {uri("http://127.0.0.2:3000/index.html#__cmd__:hide", false)}, "http://127.0.0.2:3000/index.html#__cmd__:hide"},
-        SequenceCase{"fragment during a provisional load", {started(), uri("http://127.0.0.2:3000/index.html#x", false)}, untrusted},
-        SequenceCase{"fragment after the load ended", {started(), ended(untrusted), uri("http://127.0.0.2:3000/index.html#x", false)}, "http://127.0.0.2:3000/index.html#x"},
-        SequenceCase{"fragment before the load finished", {started(), committed(settings), uri("http://localhost:3000/settings#y", true), ended("http://localhost:3000/settings#y")}, "http://localhost:3000/settings#y"},
+        SequenceCase{"fragment command",
+                     {uri("http://127.0.0.2:3000/index.html#__cmd__:hide", false)},
+                     "http://127.0.0.2:3000/index.html#__cmd__:hide"},
+        SequenceCase{"fragment during a provisional load",
+                     {started(), uri("http://127.0.0.2:3000/index.html#x", false)},
+                     untrusted},
+        SequenceCase{"fragment after the load ended",
+                     {started(), ended(untrusted), uri("http://127.0.0.2:3000/index.html#x", false)},
+                     "http://127.0.0.2:3000/index.html#x"},
+        SequenceCase{"fragment before the load finished",
+                     {started(), committed(settings), uri("http://localhost:3000/settings#y", true),
+                      ended("http://localhost:3000/settings#y")},
+                     "http://localhost:3000/settings#y"},
         SequenceCase{"an empty URL is never taken", {ended(""), uri("", false)}, untrusted}));
 
 TEST(Committed, NothingBeforeTheFirstCommit) {

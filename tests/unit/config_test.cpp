@@ -56,13 +56,12 @@ TEST_P(BrowserArgs, GainsDisableGpuOnce) {
     EXPECT_EQ(app::browser_arguments_with_disable_gpu(GetParam().before), GetParam().after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BrowserArgs,
-    testing::Values(ArgsCase{std::nullopt, "--disable-gpu"}, ArgsCase{"", "--disable-gpu"},
-                    ArgsCase{"--foo", "--foo --disable-gpu"},
-                    ArgsCase{"--a --disable-gpu --b", "--a --disable-gpu --b"},
-                    ArgsCase{"--DISABLE-GPU", "--DISABLE-GPU --disable-gpu"},
-                    ArgsCase{"--disable-gpu-compositing", "--disable-gpu-compositing"}));
+INSTANTIATE_TEST_SUITE_P(Table, BrowserArgs,
+                         testing::Values(ArgsCase{std::nullopt, "--disable-gpu"}, ArgsCase{"", "--disable-gpu"},
+                                         ArgsCase{"--foo", "--foo --disable-gpu"},
+                                         ArgsCase{"--a --disable-gpu --b", "--a --disable-gpu --b"},
+                                         ArgsCase{"--DISABLE-GPU", "--DISABLE-GPU --disable-gpu"},
+                                         ArgsCase{"--disable-gpu-compositing", "--disable-gpu-compositing"}));
 
 TEST(BrowserArgs, AppliesToTheEnvironment) {
     ::setenv(app::browser_arguments_variable, "--x", 1);
@@ -86,7 +85,9 @@ struct PermissionCase {
     const char* url;
     const char* operation;
     bool allowed;
-    friend void PrintTo(const PermissionCase& c, std::ostream* os) { *os << c.label << " " << c.url << " " << c.operation; }
+    friend void PrintTo(const PermissionCase& c, std::ostream* os) {
+        *os << c.label << " " << c.url << " " << c.operation;
+    }
 };
 
 class Permission : public testing::TestWithParam<PermissionCase> {};
@@ -122,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PermissionCase{"main", "https://app.kestrune.com", "window.innerSize", true},
                     PermissionCase{"main", "HTTPS://APP.Kestrune.COM:443/x", "window.innerSize", true},
                     PermissionCase{"main", "https://user@app.kestrune.com/", "window.innerSize", true},
-                    PermissionCase{"main", "https://app.kestrune.com/list?filter[from]=2026-01-01&q=50%", "system.open", true},
+                    PermissionCase{"main", "https://app.kestrune.com/list?filter[from]=2026-01-01&q=50%", "system.open",
+                                   true},
                     PermissionCase{"main", "https://app.kestrune.com/a|b^c{d}`e#x[1]", "window.innerSize", true}));
 
 TEST(Glob, StarMatchesAnyRun) {

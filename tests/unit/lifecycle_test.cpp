@@ -24,12 +24,21 @@ TEST(Setup, RunsItsStepsInOrder) {
     t.add_config_windows();
     app::setup_application(t.app);
     const auto calls = t.platform.calls_snapshot();
-    const std::vector<std::string> order = {
-        "listen deep-link://new-url", "start_urls", "set_dark_theme", "minimize main", "enable_autostart",
-        "create_menu_item version", "create_menu_item check-updates", "create_menu_item open",
-        "create_menu_item quit", "create_menu_item timer", "create_menu_item timer-project",
-        "create_menu kestrune-tray-menu", "create_tray_icon kestrune-tray", "on_window_event popover",
-        "on_window_event main"};
+    const std::vector<std::string> order = {"listen deep-link://new-url",
+                                            "start_urls",
+                                            "set_dark_theme",
+                                            "minimize main",
+                                            "enable_autostart",
+                                            "create_menu_item version",
+                                            "create_menu_item check-updates",
+                                            "create_menu_item open",
+                                            "create_menu_item quit",
+                                            "create_menu_item timer",
+                                            "create_menu_item timer-project",
+                                            "create_menu kestrune-tray-menu",
+                                            "create_tray_icon kestrune-tray",
+                                            "on_window_event popover",
+                                            "on_window_event main"};
     EXPECT_EQ(t.platform.count("on_window_event main"), 1u);
     std::size_t last = 0;
     for (const auto& call : order) {
@@ -69,8 +78,8 @@ TEST(Setup, TrayMenuHasTheSixItemsInDisplayOrder) {
         shown.push_back(item.text + (item.enabled ? "" : " (disabled)"));
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"Start timer…", "No timer running (disabled)", "—",
-                                               "Kestrune 0.4.32 (disabled)", "Check for updates…", "—",
-                                               "Open Kestrune", "—", "Quit Kestrune"}));
+                                               "Kestrune 0.4.32 (disabled)", "Check for updates…", "—", "Open Kestrune",
+                                               "—", "Quit Kestrune"}));
 }
 
 struct EarlyEndCase {
@@ -239,13 +248,15 @@ TEST(SecondInstance, HandsLinksOverLogsMaskedArgvAndActivates) {
     TestApp t;
     t.add_config_windows();
     t.platform.windows.at("main").minimized = true;
-    const std::vector<std::string> argv = {"/usr/bin/kestrune", "kestrune://auth?code=deadbeef&state=x",
-                                           "say \"hi\"", "--autostart"};
+    const std::vector<std::string> argv = {"/usr/bin/kestrune", "kestrune://auth?code=deadbeef&state=x", "say \"hi\"",
+                                           "--autostart"};
     app::on_second_instance(t.app, argv, "/home/u");
     ASSERT_EQ(t.platform.cli_args_handled.size(), 1u);
     EXPECT_EQ(t.platform.cli_args_handled[0], argv);
-    EXPECT_EQ(t.log_messages(), std::vector<std::string>{
-                                    R"(second instance argv: ["/usr/bin/kestrune", "kestrune://auth?code=…&state=x", "say \"hi\"", "--autostart"])"});
+    EXPECT_EQ(
+        t.log_messages(),
+        std::vector<std::string>{
+            R"(second instance argv: ["/usr/bin/kestrune", "kestrune://auth?code=…&state=x", "say \"hi\"", "--autostart"])"});
     const auto calls = t.platform.calls_snapshot();
     EXPECT_LT(position_of(calls, "handle_cli_args"), position_of(calls, "unminimize main"));
     EXPECT_FALSE(t.platform.windows.at("main").minimized);
@@ -270,11 +281,10 @@ TEST(RunApplication, RegistersFacilitiesInOrderAndBuildsBothWindows) {
 
     std::vector<FacilityKind> kinds;
     for (const auto& f : platform.facilities) kinds.push_back(f.kind);
-    EXPECT_EQ(kinds, (std::vector<FacilityKind>{FacilityKind::SingleInstance, FacilityKind::ShellOpen,
-                                                FacilityKind::DeepLink, FacilityKind::Autostart,
-                                                FacilityKind::WindowPositioner, FacilityKind::Dialogs,
-                                                FacilityKind::Updater, FacilityKind::WindowState,
-                                                FacilityKind::GlobalShortcut}));
+    EXPECT_EQ(kinds, (std::vector<FacilityKind>{
+                         FacilityKind::SingleInstance, FacilityKind::ShellOpen, FacilityKind::DeepLink,
+                         FacilityKind::Autostart, FacilityKind::WindowPositioner, FacilityKind::Dialogs,
+                         FacilityKind::Updater, FacilityKind::WindowState, FacilityKind::GlobalShortcut}));
     EXPECT_EQ(platform.facilities[3].launch_args, std::vector<std::string>{"--autostart"});
     EXPECT_EQ(platform.facilities[7].skip_initial_restore, std::vector<std::string>{"popover"});
     EXPECT_EQ(platform.facilities[6].updater_endpoint, app::build_config().updater_endpoint);
@@ -289,7 +299,9 @@ TEST(RunApplication, RegistersFacilitiesInOrderAndBuildsBothWindows) {
     EXPECT_FALSE(platform.windows.at("popover").visible);
     EXPECT_TRUE(platform.has_tray_icon("kestrune-tray"));  // the set-up ran when the loop was ready
     // The tray's three loops, in order, after the tray was built.
-    const auto at = [&threads](const char* name) { return std::find(threads.begin(), threads.end(), name) - threads.begin(); };
+    const auto at = [&threads](const char* name) {
+        return std::find(threads.begin(), threads.end(), name) - threads.begin();
+    };
     ASSERT_LT(at("tray-poller"), static_cast<long>(threads.size())) << testing::PrintToString(threads);
     EXPECT_LT(at("tray-poller"), at("tray-display"));
     EXPECT_LT(at("tray-display"), at("popover-cmds"));

@@ -6,13 +6,13 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <tuple>
-#include <cstdlib>
 #include <thread>
+#include <tuple>
 
 #include "expected_text.hpp"
 #include "fake/test_app.hpp"
@@ -45,7 +45,8 @@ void make_tar(const fs::path& out, const std::vector<std::tuple<std::string, std
     for (const auto& [kind, name, data] : entries) {
         script += "i = tarfile.TarInfo(" + nlohmann::json(name).dump() + ")\n";
         if (kind == "file") {
-            script += "d = " + nlohmann::json(data).dump() + ".encode()\ni.size = len(d)\ni.mode = 0o755\nt.addfile(i, io.BytesIO(d))\n";
+            script += "d = " + nlohmann::json(data).dump() +
+                      ".encode()\ni.size = len(d)\ni.mode = 0o755\nt.addfile(i, io.BytesIO(d))\n";
         } else if (kind == "dir") {
             script += "i.type = tarfile.DIRTYPE\ni.mode = 0o755\nt.addfile(i)\n";
         } else if (kind == "symlink" || kind == "hardlink") {
@@ -95,11 +96,19 @@ TEST_F(Extraction, HostileArchivesAreRefusedAndNothingLandsOutside) {
     };
     const Case cases[] = {
         {"dot-dot", {{"file", "../evil", "x"}}, "the package has an entry outside its folder (\"../evil\")"},
-        {"inner dot-dot", {{"dir", "app", ""}, {"file", "app/../../evil", "x"}}, "the package has an entry outside its folder"},
+        {"inner dot-dot",
+         {{"dir", "app", ""}, {"file", "app/../../evil", "x"}},
+         "the package has an entry outside its folder"},
         {"absolute", {{"file", "/tmp/kestrune-evil-absolute", "x"}}, "the package has an entry outside its folder"},
-        {"absolute link", {{"symlink", "evil", "/etc"}}, "the package has a link pointing outside its folder (\"evil\")"},
-        {"link out", {{"dir", "app", ""}, {"symlink", "app/evil", "../../.."}}, "the package has a link pointing outside its folder"},
-        {"through a link", {{"dir", "app", ""}, {"symlink", "app/inner", "."}, {"file", "app/inner/evil", "x"}}, "could not unpack"},
+        {"absolute link",
+         {{"symlink", "evil", "/etc"}},
+         "the package has a link pointing outside its folder (\"evil\")"},
+        {"link out",
+         {{"dir", "app", ""}, {"symlink", "app/evil", "../../.."}},
+         "the package has a link pointing outside its folder"},
+        {"through a link",
+         {{"dir", "app", ""}, {"symlink", "app/inner", "."}, {"file", "app/inner/evil", "x"}},
+         "could not unpack"},
         {"hard link", {{"file", "a", "x"}, {"hardlink", "b", "a"}}, "the package has a hard link (\"b\")"},
         {"fifo", {{"fifo", "pipe", ""}}, "the package has an entry that is not a file, folder or link (\"pipe\")"},
     };
@@ -119,9 +128,12 @@ TEST_F(Extraction, HostileArchivesAreRefusedAndNothingLandsOutside) {
 
 TEST_F(Extraction, NotAnArchiveAndTooLarge) {
     write_file(temp.path() / "junk.tar.gz", "this is not an archive");
-    EXPECT_TRUE(kestrune::test::error_text(extract_archive(temp.path() / "junk.tar.gz", staging())).starts_with("the package is not a readable archive"));
-    make_tar(temp.path() / "big.tar.gz", {{"file", "a", std::string(5000, 'a')}, {"file", "b", std::string(5000, 'b')}});
-    const auto limited = extract_archive(temp.path() / "big.tar.gz", staging(), {.max_total_bytes = 8000, .max_entries = 10});
+    EXPECT_TRUE(kestrune::test::error_text(extract_archive(temp.path() / "junk.tar.gz", staging()))
+                    .starts_with("the package is not a readable archive"));
+    make_tar(temp.path() / "big.tar.gz",
+             {{"file", "a", std::string(5000, 'a')}, {"file", "b", std::string(5000, 'b')}});
+    const auto limited =
+        extract_archive(temp.path() / "big.tar.gz", staging(), {.max_total_bytes = 8000, .max_entries = 10});
     EXPECT_EQ(kestrune::test::error_text(limited), "the package unpacks to more than its limit");
 }
 
@@ -145,11 +157,13 @@ TEST(InstallKinds, OnlyAWritablePortableCopyUpdatesItself) {
     write_file(folder / "kestrune", "");
     auto location = locate_install(folder / "kestrune");
     EXPECT_EQ(location.kind, std::nullopt);
-    EXPECT_TRUE(kestrune::test::error_text(check_self_updatable(location)).starts_with("this is a development build run from its build folder"));
+    EXPECT_TRUE(kestrune::test::error_text(check_self_updatable(location))
+                    .starts_with("this is a development build run from its build folder"));
     write_file(folder / "install-kind", "deb\n");
     location = locate_install(folder / "kestrune");
     EXPECT_EQ(location.kind, "deb");
-    EXPECT_TRUE(kestrune::test::error_text(check_self_updatable(location)).starts_with("it was installed by the system's package manager"));
+    EXPECT_TRUE(kestrune::test::error_text(check_self_updatable(location))
+                    .starts_with("it was installed by the system's package manager"));
     write_file(folder / "install-kind", "  portable \n");
     location = locate_install(folder / "kestrune");
     EXPECT_EQ(location.kind, "portable");
@@ -173,7 +187,8 @@ TEST(InstallKinds, PackagedLayoutsWithTheProgramInBin) {
     write_file(usr / "lib" / "kestrune" / "install-kind", "deb");
     location = locate_install(usr / "bin" / "kestrune");
     EXPECT_EQ(location.kind, "deb");
-    EXPECT_TRUE(kestrune::test::error_text(check_self_updatable(location)).starts_with("it was installed by the system's package manager"));
+    EXPECT_TRUE(kestrune::test::error_text(check_self_updatable(location))
+                    .starts_with("it was installed by the system's package manager"));
 }
 
 TEST(InstallKinds, PreviousInstallIsRemovedOnlyWithItsMarker) {
@@ -212,11 +227,13 @@ public:
             });
         });
         server_.Get("/stalled", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("application/octet-stream", [this](std::size_t offset, httplib::DataSink& sink) {
-                if (offset == 0) return sink.write("some", 4);
-                for (int i = 0; i < 100 && !stopping_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                return !stopping_.load();
-            });
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [this](std::size_t offset, httplib::DataSink& sink) {
+                                                 if (offset == 0) return sink.write("some", 4);
+                                                 for (int i = 0; i < 100 && !stopping_; ++i)
+                                                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                                 return !stopping_.load();
+                                             });
         });
         server_.Get("/to-http", [this](const httplib::Request&, httplib::Response& res) {
             res.status = 302;
@@ -224,7 +241,8 @@ public:
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
-        for (int i = 0; i < 5000 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 5000 && !server_.is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~ReleaseServer() {
         stopping_ = true;
@@ -270,7 +288,8 @@ protected:
         write_file(dir / "release/kestrune-desktop-2.0.0/kestrune", "#!/bin/sh\necho new\n");
         fs::permissions(dir / "release/kestrune-desktop-2.0.0/kestrune", fs::perms::owner_all);
         write_file(dir / "release/kestrune-desktop-2.0.0/install-kind", "portable\n");
-        ASSERT_EQ(run("cd " + shell_quoted(dir / "release") + " && tar -czf ../package.tar.gz kestrune-desktop-2.0.0"), 0);
+        ASSERT_EQ(run("cd " + shell_quoted(dir / "release") + " && tar -czf ../package.tar.gz kestrune-desktop-2.0.0"),
+                  0);
         server = std::make_unique<ReleaseServer>(dir / "cert.pem", dir / "key.pem");
         server->package = read_file(dir / "package.tar.gz");
         before = snapshot();
@@ -370,14 +389,27 @@ TEST_F(Updater, RefusalsLeaveTheInstallUntouched) {
         const char* error;
     };
     const Case cases[] = {
-        {"tampered", [&] { offer(server->url("/package.tar.gz"), good); server->package[100] ^= 1; },
+        {"tampered",
+         [&] {
+             offer(server->url("/package.tar.gz"), good);
+             server->package[100] ^= 1;
+         },
          "the signature does not match the package"},
-        {"other key", [&] { offer(server->url("/package.tar.gz"), other_key); }, "the signature was made with another key"},
-        {"not base64", [&] { offer(server->url("/package.tar.gz"), "%%%"); }, "the package's signature is not valid base64"},
-        {"not minisign", [&] { offer(server->url("/package.tar.gz"), "aGVsbG8="); }, "the signature is not a minisign signature"},
-        {"http url", [&] { offer("http://127.0.0.1:1/package.tar.gz", good); }, "the package's address does not use https"},
-        {"redirect to http", [&] { offer(server->url("/to-http"), good); }, "the server redirected to a URL that does not use https"},
-        {"status", [&] { offer(server->url("/package.tar.gz"), good); server->package_status = 404; },
+        {"other key", [&] { offer(server->url("/package.tar.gz"), other_key); },
+         "the signature was made with another key"},
+        {"not base64", [&] { offer(server->url("/package.tar.gz"), "%%%"); },
+         "the package's signature is not valid base64"},
+        {"not minisign", [&] { offer(server->url("/package.tar.gz"), "aGVsbG8="); },
+         "the signature is not a minisign signature"},
+        {"http url", [&] { offer("http://127.0.0.1:1/package.tar.gz", good); },
+         "the package's address does not use https"},
+        {"redirect to http", [&] { offer(server->url("/to-http"), good); },
+         "the server redirected to a URL that does not use https"},
+        {"status",
+         [&] {
+             offer(server->url("/package.tar.gz"), good);
+             server->package_status = 404;
+         },
          "Download request failed with status: 404"},
         {"endless", [&] { offer(server->url("/endless"), good); }, "the package is larger than 1 MiB"},
         {"stalled", [&] { offer(server->url("/stalled"), good); }, "the download stalled"},
@@ -413,7 +445,8 @@ TEST_F(Updater, FeedFailures) {
         server->feed_status = 500;
         server->feed_body = "oops";
     }
-    EXPECT_TRUE(kestrune::test::error_text(u->check()).starts_with("Could not fetch a valid release JSON from the remote"));
+    EXPECT_TRUE(
+        kestrune::test::error_text(u->check()).starts_with("Could not fetch a valid release JSON from the remote"));
     // A certificate the updater does not trust.
     auto untrusting = settings();
     untrusting.ca_file.clear();
@@ -424,15 +457,18 @@ TEST_F(Updater, FeedFailures) {
 TEST_F(Updater, ObtainingFails) {
     auto s = settings();
     s.endpoint = "http://127.0.0.1/{{target}}/latest.json";
-    EXPECT_EQ(kestrune::test::error_text(obtain_linux_updater(s, "1.9.0")), "The configured updater endpoint must use a secure protocol like `https`.");
+    EXPECT_EQ(kestrune::test::error_text(obtain_linux_updater(s, "1.9.0")),
+              "The configured updater endpoint must use a secure protocol like `https`.");
     s = settings();
     s.endpoint.clear();
     EXPECT_EQ(kestrune::test::error_text(obtain_linux_updater(s, "1.9.0")), "Updater does not have any endpoints set.");
     s = settings();
     s.pubkey_base64 = "bm90IGEga2V5";
-    EXPECT_TRUE(kestrune::test::error_text(obtain_linux_updater(s, "1.9.0")).starts_with("the configured update key is unusable"));
+    EXPECT_TRUE(kestrune::test::error_text(obtain_linux_updater(s, "1.9.0"))
+                    .starts_with("the configured update key is unusable"));
     write_file(install() / "install-kind", "deb");
-    EXPECT_TRUE(kestrune::test::error_text(obtain_linux_updater(settings(), "1.9.0")).starts_with("it was installed by the system's package manager"));
+    EXPECT_TRUE(kestrune::test::error_text(obtain_linux_updater(settings(), "1.9.0"))
+                    .starts_with("it was installed by the system's package manager"));
     EXPECT_EQ(server->feed_requests, 0);
 }
 

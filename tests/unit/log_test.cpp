@@ -52,7 +52,8 @@ TEST_P(LogRotation, RotatesOnlyAboveTheThreshold) {
         EXPECT_EQ(t.log_messages(), std::vector<std::string>{"next"});
     } else {
         EXPECT_EQ(read_file(dir / "desktop.log.1"), "older");
-        EXPECT_EQ(std::filesystem::file_size(dir / "desktop.log"), GetParam().existing_size + std::string("[1700000000] next\n").size());
+        EXPECT_EQ(std::filesystem::file_size(dir / "desktop.log"),
+                  GetParam().existing_size + std::string("[1700000000] next\n").size());
     }
 }
 
@@ -72,7 +73,8 @@ TEST(Log, ConcurrentWritersKeepLinesWhole) {
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i)
         threads.emplace_back([&t, i] {
-            for (int n = 0; n < 200; ++n) app::log_line(t.app, "thread " + std::to_string(i) + " " + std::string(200, 'x'));
+            for (int n = 0; n < 200; ++n)
+                app::log_line(t.app, "thread " + std::to_string(i) + " " + std::string(200, 'x'));
         });
     for (auto& thread : threads) thread.join();
     const std::regex line(R"(\[\d+\] thread \d x{200})");

@@ -25,8 +25,8 @@ protected:
     }
     std::filesystem::path dir() const { return temp.path(); }
     void make_key(const std::string& name) {
-        const auto command = "cd '" + dir().string() + "' && minisign -G -W -p " + name + ".pub -s " + name +
-                             ".key >/dev/null 2>&1";
+        const auto command =
+            "cd '" + dir().string() + "' && minisign -G -W -p " + name + ".pub -s " + name + ".key >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
     // Signs the package; legacy makes the plain (not pre-hashed) kind.

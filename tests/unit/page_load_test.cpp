@@ -28,13 +28,14 @@ TEST_P(PageLoad, ScriptsByLabelAndOrigin) {
     EXPECT_EQ(t.platform.windows.at(GetParam().label).scripts, GetParam().scripts);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PageLoad,
-                         testing::Values(PageLoadCase{"main", "http://localhost:3000/index.html", {version, caps, push}},
-                                         PageLoadCase{"popover", "https://app.kestrune.com/popover", {version, caps, push}},
-                                         PageLoadCase{"other", "http://localhost:3000/", {version, push}},
-                                         PageLoadCase{"main", "http://127.0.0.2:3000/", {version}},
-                                         PageLoadCase{"popover", "https://accounts.example.com/", {version}},
-                                         PageLoadCase{"main", "about:blank", {version}}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, PageLoad,
+    testing::Values(PageLoadCase{"main", "http://localhost:3000/index.html", {version, caps, push}},
+                    PageLoadCase{"popover", "https://app.kestrune.com/popover", {version, caps, push}},
+                    PageLoadCase{"other", "http://localhost:3000/", {version, push}},
+                    PageLoadCase{"main", "http://127.0.0.2:3000/", {version}},
+                    PageLoadCase{"popover", "https://accounts.example.com/", {version}},
+                    PageLoadCase{"main", "about:blank", {version}}));
 
 TEST(PageLoadSteps, ScriptTextsAreExact) {
     EXPECT_EQ(bridge::version_script("1.4.2"), R"(window.__KESTRUNE_DESKTOP_VERSION = "1.4.2";)");

@@ -62,7 +62,8 @@ TEST_F(PanicLogger, FatalSignalIsWrittenOnce) {
             }).join();
         },
         "");
-    EXPECT_EQ(t.log_messages(), std::vector<std::string>{"PANIC on thread 'display' at <signal>:0: fatal signal SIGSEGV"});
+    EXPECT_EQ(t.log_messages(),
+              std::vector<std::string>{"PANIC on thread 'display' at <signal>:0: fatal signal SIGSEGV"});
 }
 
 TEST_F(PanicLogger, FatalSignalNamesTheMainThreadAndUnnamedThreads) {
@@ -78,8 +79,9 @@ TEST_F(PanicLogger, FatalSignalNamesTheMainThreadAndUnnamedThreads) {
             std::thread([] { std::raise(SIGSEGV); }).join();
         },
         "");
-    EXPECT_EQ(t.log_messages(), (std::vector<std::string>{"PANIC on thread 'main' at <signal>:0: fatal signal SIGABRT",
-                                                          "PANIC on thread 'unnamed' at <signal>:0: fatal signal SIGSEGV"}));
+    EXPECT_EQ(t.log_messages(),
+              (std::vector<std::string>{"PANIC on thread 'main' at <signal>:0: fatal signal SIGABRT",
+                                        "PANIC on thread 'unnamed' at <signal>:0: fatal signal SIGSEGV"}));
 }
 
 TEST_F(PanicLogger, NonTextPayloadIsNoMessage) {
@@ -92,7 +94,8 @@ TEST_F(PanicLogger, NonTextPayloadIsNoMessage) {
             }).join();
         },
         "");
-    EXPECT_EQ(t.log_messages(), std::vector<std::string>{"PANIC on thread 'worker' at <uncaught exception>:0: (no message)"});
+    EXPECT_EQ(t.log_messages(),
+              std::vector<std::string>{"PANIC on thread 'worker' at <uncaught exception>:0: (no message)"});
 }
 
 TEST(PanicLine, MasksFirstThenKeepsThreeHundredCharacters) {
@@ -114,7 +117,8 @@ TEST(PanicLine, MasksFirstThenKeepsThreeHundredCharacters) {
     for (const auto& c : cases)
         EXPECT_EQ(app::panic_log_message("t", "f.cpp:1", c.message), "PANIC on thread 't' at f.cpp:1: " + c.logged)
             << c.name;
-    EXPECT_EQ(app::panic_log_message("", "f.cpp:1", std::nullopt), "PANIC on thread 'unnamed' at f.cpp:1: (no message)");
+    EXPECT_EQ(app::panic_log_message("", "f.cpp:1", std::nullopt),
+              "PANIC on thread 'unnamed' at f.cpp:1: (no message)");
 }
 
 TEST(ThreadNames, MainOursAndInherited) {

@@ -49,9 +49,9 @@ TEST(PlacementMath, RoundingHalvesAwayFromZeroWithinInt32) {
 
 TEST(PlacementMath, LargestOverlapWinsAndTiesKeepTheEarlier) {
     const std::vector<Monitor> side_by_side{monitor(0, 0, 1000, 800), monitor(1000, 0, 1000, 800)};
-    EXPECT_EQ(popover::best_monitor({900, 0, 400, 300}, side_by_side), 1u);   // 100 vs 300 wide
-    EXPECT_EQ(popover::best_monitor({700, 0, 400, 300}, side_by_side), 0u);   // 300 vs 100
-    EXPECT_EQ(popover::best_monitor({800, 0, 400, 300}, side_by_side), 0u);   // 200 each: the first
+    EXPECT_EQ(popover::best_monitor({900, 0, 400, 300}, side_by_side), 1u);  // 100 vs 300 wide
+    EXPECT_EQ(popover::best_monitor({700, 0, 400, 300}, side_by_side), 0u);  // 300 vs 100
+    EXPECT_EQ(popover::best_monitor({800, 0, 400, 300}, side_by_side), 0u);  // 200 each: the first
     EXPECT_EQ(popover::best_monitor({5000, 5000, 400, 300}, side_by_side), std::nullopt);
     EXPECT_EQ(popover::best_monitor({1000, 800, 400, 300}, side_by_side), std::nullopt);  // touching is no overlap
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -80,8 +80,7 @@ TEST(PlacementMath, NearTrayTable) {
         {{500, 1070, 0, 0}, screen, {300, 770}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(popover::near_tray_position(c.tray, 400, 300, c.monitor), c.expected)
-            << c.tray.x << "," << c.tray.y;
+        EXPECT_EQ(popover::near_tray_position(c.tray, 400, 300, c.monitor), c.expected) << c.tray.x << "," << c.tray.y;
     // A window taller than its monitor sits at the monitor's top.
     EXPECT_EQ(popover::near_tray_position({1000, 1050, 24, 24}, 400, 2000, screen), (PhysicalPosition{812, 0}));
 }
@@ -152,18 +151,21 @@ TEST_F(Placement, SpotAcrossTwoMonitorsGoesToTheLargerPart) {
 }
 
 TEST_F(Placement, UnusableFileFallsBackToTheWindowStateEntry) {
-    for (const char* bad : {R"({"x":10,"y":10,"width":0,"height":300})", R"({"x":"10","y":10,"width":400,"height":300})",
-                            "not json", "[]", R"({"x":10,"y":10,"width":400})"}) {
+    for (const char* bad :
+         {R"({"x":10,"y":10,"width":0,"height":300})", R"({"x":"10","y":10,"width":400,"height":300})", "not json",
+          "[]", R"({"x":10,"y":10,"width":400})"}) {
         fake::TestApp fresh;
         fresh.add_config_windows();
         fresh.platform.monitor_list = {monitor(0, 0, 1920, 1080)};
         fresh.platform.windows.at("popover").size = {400, 300};
         fake::write_file(fresh.config_dir() / "popover-position.json", bad);
-        fake::write_file(fresh.config_dir() / ".window-state.json",
-                         R"({"main":{"x":0,"y":0,"width":1280,"height":800},"popover":{"x":300,"y":200,"width":400,"height":300,"maximized":false}})");
+        fake::write_file(
+            fresh.config_dir() / ".window-state.json",
+            R"({"main":{"x":0,"y":0,"width":1280,"height":800},"popover":{"x":300,"y":200,"width":400,"height":300,"maximized":false}})");
         ASSERT_TRUE(popover::show_popover(fresh.app));
         EXPECT_EQ(fresh.platform.windows.at("popover").position, (PhysicalPosition{300, 200})) << bad;
-        EXPECT_EQ(fresh.log_messages(), std::vector<std::string>{"popover: popover-position.json has no usable timer position"})
+        EXPECT_EQ(fresh.log_messages(),
+                  std::vector<std::string>{"popover: popover-position.json has no usable timer position"})
             << bad;
         EXPECT_EQ(fake::read_file(fresh.config_dir() / "popover-position.json"), bad);  // left as it was
     }
@@ -184,7 +186,8 @@ TEST_F(Placement, WindowStateWithoutUsableEntryMeansCorner) {
 TEST_F(Placement, UnreadableFileIsLogged) {
     write_position("{\"x\":\xfe}");
     EXPECT_EQ(first_show(), (PhysicalPosition{1504, 692}));
-    EXPECT_EQ(t.log_messages(), std::vector<std::string>{"popover: could not read popover-position.json (not valid UTF-8)"});
+    EXPECT_EQ(t.log_messages(),
+              std::vector<std::string>{"popover: could not read popover-position.json (not valid UTF-8)"});
 }
 
 TEST_F(Placement, FarOutsideEveryMonitorGoesNextToTheTray) {
@@ -211,8 +214,8 @@ TEST_F(Placement, UnreadSizeUsesTheSavedSizeToClamp) {
     t.platform.fail("outer_size popover", "not realized");
     // The corner and the tray need the size too, but the saved spot does not.
     EXPECT_EQ(first_show(), (PhysicalPosition{1720, 100}));
-    EXPECT_EQ(t.log_messages(),
-              std::vector<std::string>{"popover: outer size unread (not realized), so the saved size is used to clamp"});
+    EXPECT_EQ(t.log_messages(), std::vector<std::string>{
+                                    "popover: outer size unread (not realized), so the saved size is used to clamp"});
 
     fake::TestApp zero;
     zero.add_config_windows();
@@ -261,8 +264,9 @@ TEST_F(Placement, ShowAndFocusFailures) {
     shown = popover::show_popover(t.app);
     ASSERT_FALSE(shown);
     EXPECT_EQ(shown.error(), "The timer window opened but could not be focused (refused).");
-    EXPECT_EQ(t.log_messages(), (std::vector<std::string>{"popover: The timer window did not open (gone).",
-                                                          "popover: The timer window opened but could not be focused (refused)."}));
+    EXPECT_EQ(t.log_messages(),
+              (std::vector<std::string>{"popover: The timer window did not open (gone).",
+                                        "popover: The timer window opened but could not be focused (refused)."}));
     t.platform.windows.erase("popover");
     shown = popover::show_popover(t.app);
     ASSERT_FALSE(shown);

@@ -18,7 +18,8 @@ protected:
     std::string file() const { return fake::read_file(path()); }
     void write(const std::string& text) { fake::write_file(path(), text); }
     json view(bool on_top, json shortcut, json error) {
-        return json{{"alwaysOnTop", on_top}, {"alwaysOnTopApplies", true}, {"shortcut", shortcut}, {"shortcutError", error}};
+        return json{
+            {"alwaysOnTop", on_top}, {"alwaysOnTopApplies", true}, {"shortcut", shortcut}, {"shortcutError", error}};
     }
     // The state a change must leave alone when it fails.
     struct Snapshot {
@@ -83,8 +84,9 @@ TEST(PrefsFromText, HostileTextsFailCleanly) {
         for (int i = 0; i < 100000; ++i) text += "{\"a\":";
         return text;
     }();
-    for (const std::string& text : {deep_array, deep_array + std::string(200000, ']'), deep_object,
-                                    std::string(R"({"alwaysOnTop":1e999999})"), std::string("{\"shortcut\":\"\\u0000\"}")})
+    for (const std::string& text :
+         {deep_array, deep_array + std::string(200000, ']'), deep_object, std::string(R"({"alwaysOnTop":1e999999})"),
+          std::string("{\"shortcut\":\"\\u0000\"}")})
         EXPECT_FALSE(popover::prefs_from_text(text));
 }
 
@@ -97,7 +99,8 @@ TEST_F(Prefs, NoFileAnswersTheDefaultsAndCreatesNoFile) {
     const auto answer = popover::popover_prefs_command(t.app);
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, view(false, nullptr, nullptr));
-    EXPECT_EQ(answer->dump(), R"({"alwaysOnTop":false,"alwaysOnTopApplies":true,"shortcut":null,"shortcutError":null})");
+    EXPECT_EQ(answer->dump(),
+              R"({"alwaysOnTop":false,"alwaysOnTopApplies":true,"shortcut":null,"shortcutError":null})");
     EXPECT_FALSE(std::filesystem::exists(path()));
 }
 
@@ -106,7 +109,8 @@ TEST_F(Prefs, BadFileFailsIsLoggedAndStaysAsItIs) {
     const auto answer = popover::popover_prefs_command(t.app);
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), "alwaysOnTop has to be true or false.");
-    EXPECT_EQ(t.log_messages(), std::vector<std::string>{"popover: prefs rejected (alwaysOnTop has to be true or false.)"});
+    EXPECT_EQ(t.log_messages(),
+              std::vector<std::string>{"popover: prefs rejected (alwaysOnTop has to be true or false.)"});
 
     const auto changed = popover::set_popover_prefs(t.app, true, std::nullopt, false);
     ASSERT_FALSE(changed);

@@ -124,8 +124,8 @@ TEST_F(Shortcut, TakenCombinationKeepsTheOldOneWorking) {
     EXPECT_EQ(activated.error(), "Couldn't register ALT+T (BadAccess). It may be in use by another app.");
     EXPECT_EQ(t.platform.shortcuts, std::vector<std::string>{"CTRL+T"});
     EXPECT_EQ(t.state.active_shortcut.get(), "CTRL+T");
-    EXPECT_EQ(t.log_messages(),
-              std::vector<std::string>{"popover: Couldn't register ALT+T (BadAccess). It may be in use by another app."});
+    EXPECT_EQ(t.log_messages(), std::vector<std::string>{
+                                    "popover: Couldn't register ALT+T (BadAccess). It may be in use by another app."});
 }
 
 TEST_F(Shortcut, OldOneThatStaysRegisteredIsOnlyLogged) {

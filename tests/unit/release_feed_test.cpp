@@ -14,7 +14,8 @@ FeedTarget portable(std::string version = "1.9.0") {
 
 TEST(ReleaseFeed, PlaceholdersInBothForms) {
     const auto url = expand_endpoint(
-        "https://releases.example/{{target}}/%7B%7Barch%7D%7D/%7b%7bbundle_type%7d%7d/latest.json?v={{current_version}}&t={{target}}",
+        "https://releases.example/{{target}}/%7B%7Barch%7D%7D/%7b%7bbundle_type%7d%7d/"
+        "latest.json?v={{current_version}}&t={{target}}",
         portable("0.4.32"));
     ASSERT_TRUE(url.has_value()) << url.error();
     EXPECT_EQ(*url, "https://releases.example/linux/x86_64/portable/latest.json?v=0.4.32&t=linux");
@@ -28,8 +29,8 @@ TEST(ReleaseFeed, UnknownKindInTheUrl) {
 
 TEST(ReleaseFeed, RefusedEndpoints) {
     EXPECT_EQ(kestrune::test::error_text(expand_endpoint("", portable())), no_endpoints);
-    for (const char* endpoint : {"http://releases.example/{{target}}/latest.json", "ftp://x/", "releases.example/latest.json",
-                                 "{{target}}://x/", "https:/x"})
+    for (const char* endpoint : {"http://releases.example/{{target}}/latest.json", "ftp://x/",
+                                 "releases.example/latest.json", "{{target}}://x/", "https:/x"})
         EXPECT_EQ(kestrune::test::error_text(expand_endpoint(endpoint, portable())), endpoint_not_secure) << endpoint;
     EXPECT_TRUE(expand_endpoint("HTTPS://releases.example/x", portable()).has_value());
 }
@@ -51,22 +52,35 @@ TEST(ReleaseFeed, ReleaseJsonTable) {
     const std::vector<std::string> keys = {"linux-x86_64-portable", "linux-x86_64"};
     const JsonCase cases[] = {
         {"flat", R"({"version":"2.0.0","url":"https://h/p.tgz","signature":"c2ln"})", nullptr},
-        {"all fields", R"({"version":"2.0.0","notes":"n","pub_date":"2024-05-01T09:30:00Z","url":"https://h/p","signature":"s"})", nullptr},
-        {"null notes and date", R"({"version":"2.0.0","notes":null,"pub_date":null,"url":"u","signature":"s"})", nullptr},
-        {"kind key", R"({"version":"2.0.0","platforms":{"linux-x86_64-portable":{"url":"k","signature":"s"},"linux-x86_64":{"url":"a","signature":"s"}}})", nullptr},
-        {"arch key only", R"({"version":"2.0.0","platforms":{"linux-x86_64":{"url":"a","signature":"s"},"windows-x86_64":{"url":"w","signature":"s"}}})", nullptr},
+        {"all fields",
+         R"({"version":"2.0.0","notes":"n","pub_date":"2024-05-01T09:30:00Z","url":"https://h/p","signature":"s"})",
+         nullptr},
+        {"null notes and date", R"({"version":"2.0.0","notes":null,"pub_date":null,"url":"u","signature":"s"})",
+         nullptr},
+        {"kind key",
+         R"({"version":"2.0.0","platforms":{"linux-x86_64-portable":{"url":"k","signature":"s"},"linux-x86_64":{"url":"a","signature":"s"}}})",
+         nullptr},
+        {"arch key only",
+         R"({"version":"2.0.0","platforms":{"linux-x86_64":{"url":"a","signature":"s"},"windows-x86_64":{"url":"w","signature":"s"}}})",
+         nullptr},
         {"not json", "<html>", "failed to deserialize update response: "},
         {"empty", "", "failed to deserialize update response: "},
         {"array", "[]", "failed to deserialize update response: "},
-        {"no version", R"({"url":"u","signature":"s"})", "failed to deserialize update response: missing field `version`"},
+        {"no version", R"({"url":"u","signature":"s"})",
+         "failed to deserialize update response: missing field `version`"},
         {"numeric version", R"({"version":2,"url":"u","signature":"s"})", "failed to deserialize update response: "},
-        {"bad version", R"({"version":"v2","url":"u","signature":"s"})", "failed to deserialize update response: invalid semantic version"},
-        {"bad date", R"({"version":"2.0.0","pub_date":"yesterday","url":"u","signature":"s"})", "invalid value for `pub_date`: "},
+        {"bad version", R"({"version":"v2","url":"u","signature":"s"})",
+         "failed to deserialize update response: invalid semantic version"},
+        {"bad date", R"({"version":"2.0.0","pub_date":"yesterday","url":"u","signature":"s"})",
+         "invalid value for `pub_date`: "},
         {"no url", R"({"version":"2.0.0","signature":"s"})", "the `url` field was not set on the updater response"},
         {"neither", R"({"version":"2.0.0"})", "the `url` field was not set on the updater response"},
-        {"no signature", R"({"version":"2.0.0","url":"u"})", "the `signature` field was not set on the updater response"},
-        {"no matching key", R"({"version":"2.0.0","url":"u","signature":"s","platforms":{"windows-x86_64":{"url":"w","signature":"s"}}})",
-         "None of the fallback platforms `[\"linux-x86_64-portable\", \"linux-x86_64\"]` were found in the response `platforms` object"},
+        {"no signature", R"({"version":"2.0.0","url":"u"})",
+         "the `signature` field was not set on the updater response"},
+        {"no matching key",
+         R"({"version":"2.0.0","url":"u","signature":"s","platforms":{"windows-x86_64":{"url":"w","signature":"s"}}})",
+         "None of the fallback platforms `[\"linux-x86_64-portable\", \"linux-x86_64\"]` were found in the response "
+         "`platforms` object"},
         {"entry without signature", R"({"version":"2.0.0","platforms":{"linux-x86_64":{"url":"a"}}})",
          "failed to deserialize update response: missing field `signature`"},
         {"platforms not object", R"({"version":"2.0.0","platforms":[]})", "failed to deserialize update response: "},

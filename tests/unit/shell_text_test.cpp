@@ -43,8 +43,8 @@ TEST(GrabAccelerator, ConvertsShortcutTexts) {
 }
 
 TEST(GrabAccelerator, RefusesWhatIsNoShortcut) {
-    const char* cases[] = {"", "Ctrl+", "Ctrl++T", "Ctrl", "T", "F5", "Ctrl+A+B", "Ctrl+F0", "Ctrl+F25",
-                           "Ctrl+/", "Ctrl+é", "Ctrl+PgUp", "Hyper+T"};
+    const char* cases[] = {"",        "Ctrl+",    "Ctrl++T", "Ctrl",   "T",         "F5",     "Ctrl+A+B",
+                           "Ctrl+F0", "Ctrl+F25", "Ctrl+/",  "Ctrl+é", "Ctrl+PgUp", "Hyper+T"};
     for (const char* text : cases) EXPECT_FALSE(grab_accelerator(text)) << text;
 }
 
@@ -60,8 +60,9 @@ TEST(DesktopExecArgument, QuotesOnlyWhereNeeded) {
 }
 
 TEST(DeepLinksAmong, KeepsArgumentsOfTheConfiguredSchemesInOrder) {
-    const std::vector<std::string> args{"/usr/bin/kestrune", "--autostart", "kestrune://auth?code=ab",
-                                        "https://example.com/", "KESTRUNE://x", "kestrune:", "not a url"};
+    const std::vector<std::string> args{
+        "/usr/bin/kestrune", "--autostart", "kestrune://auth?code=ab", "https://example.com/", "KESTRUNE://x",
+        "kestrune:",         "not a url"};
     EXPECT_EQ(kestrune::support::deep_links_among(args, {"kestrune"}),
               (std::vector<std::string>{"kestrune://auth?code=ab", "KESTRUNE://x", "kestrune:"}));
     EXPECT_TRUE(kestrune::support::deep_links_among(args, {}).empty());
@@ -98,10 +99,12 @@ TEST(PageMessage, RefusesMalformedOversizedAndNonObjectArguments) {
     using kestrune::support::parse_page_message;
     for (const char* text : {"", "nope", "[]", R"({"args":{}})", R"({"command":5})"})
         EXPECT_EQ(parse_page_message(text).error(), "The message to Kestrune is malformed.") << text;
-    for (const char* text : {R"({"command":"x","args":[1]})", R"({"command":"x","args":"a"})", R"({"command":"x","args":3})"})
+    for (const char* text :
+         {R"({"command":"x","args":[1]})", R"({"command":"x","args":"a"})", R"({"command":"x","args":3})"})
         EXPECT_EQ(parse_page_message(text).error(), "The arguments for x must be a JSON object.") << text;
 
-    const std::string big = R"({"command":"x","args":{"s":")" + std::string(kestrune::support::page_message_limit, 'a') + "\"}}";
+    const std::string big =
+        R"({"command":"x","args":{"s":")" + std::string(kestrune::support::page_message_limit, 'a') + "\"}}";
     EXPECT_EQ(parse_page_message(big).error(), "The message to Kestrune is too large.");
     const std::string fits = R"({"command":"x","args":{"s":"abc"}})";
     EXPECT_TRUE(parse_page_message(fits, fits.size()));

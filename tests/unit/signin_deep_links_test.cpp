@@ -14,8 +14,8 @@ const std::string hex129(129, 'b');
 struct LinkCase {
     const char* name;
     std::string link;
-    std::string log;     // the line after "deep-link received"
-    const char* code;    // handed on, or nullptr
+    std::string log;   // the line after "deep-link received"
+    const char* code;  // handed on, or nullptr
     friend void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -53,14 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"plus is a space", "kestrune://auth?code=ab+cd", "REJECTED code (len 5, not plain hex)", nullptr},
         LinkCase{"no code", "kestrune://auth?state=1", "REJECTED code (len 0, not plain hex)", nullptr},
         LinkCase{"code without value", "kestrune://auth?code", "REJECTED code (len 0, not plain hex)", nullptr},
-        LinkCase{"129 characters", "kestrune://auth?code=" + hex129, "REJECTED code (len 129, not plain hex)",
-                 nullptr},
+        LinkCase{"129 characters", "kestrune://auth?code=" + hex129, "REJECTED code (len 129, not plain hex)", nullptr},
         LinkCase{"decoded to non-hex", "kestrune://auth?code=%2F", "REJECTED code (len 1, not plain hex)", nullptr},
-        LinkCase{"code in the fragment", "kestrune://auth#code=ab", "REJECTED code (len 0, not plain hex)",
-                 nullptr}),
+        LinkCase{"code in the fragment", "kestrune://auth#code=ab", "REJECTED code (len 0, not plain hex)", nullptr}),
     [](const testing::TestParamInfo<LinkCase>& info) {
         std::string name = info.param.name;
-        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
         return name;
     });
 
@@ -70,7 +69,8 @@ TEST(DeepLinks, ReceivedLineListsEveryLinkWithCodesMasked) {
     signin::handle_deep_links(t.app, {"https://example.com/?code=1234", "KESTRUNE://auth/callback?code=c0ffee&x=1"});
     const auto messages = t.log_messages();
     ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages[0], "deep-link received: https://example.com/?code=\u2026, kestrune://auth/callback?code=\u2026&x=1");
+    EXPECT_EQ(messages[0],
+              "deep-link received: https://example.com/?code=\u2026, kestrune://auth/callback?code=\u2026&x=1");
     // Only the kestrune link completes the login.
     EXPECT_EQ(messages.size(), 2u);
     EXPECT_EQ(t.platform.windows.at("main").url, callback + "c0ffee");
@@ -93,11 +93,12 @@ TEST(DeepLinks, SeveralValidLinksEachCompleteInOrder) {
 TEST(DeepLinkEvent, PayloadRule) {
     using signin::deep_link_payload_urls;
     using V = std::vector<std::string>;
-    EXPECT_EQ(deep_link_payload_urls(R"(["kestrune://a?code=1","https://x/"])"), (V{"kestrune://a?code=1", "https://x/"}));
+    EXPECT_EQ(deep_link_payload_urls(R"(["kestrune://a?code=1","https://x/"])"),
+              (V{"kestrune://a?code=1", "https://x/"}));
     EXPECT_EQ(deep_link_payload_urls("[]"), V{});
-    for (const char* bad : {"", "null", "\"kestrune://a\"", "{\"url\":\"kestrune://a\"}", "[1]",
-                            R"(["kestrune://a", null])", R"(["not a url"])", R"(["kestrune://a", "%%"])", "[\"kestrune://a\"",
-                            "[\"\xff\"]"})
+    for (const char* bad :
+         {"", "null", "\"kestrune://a\"", "{\"url\":\"kestrune://a\"}", "[1]", R"(["kestrune://a", null])",
+          R"(["not a url"])", R"(["kestrune://a", "%%"])", "[\"kestrune://a\"", "[\"\xff\"]"})
         EXPECT_EQ(deep_link_payload_urls(bad), std::nullopt) << bad;
 }
 
@@ -124,8 +125,7 @@ TEST(PlainCode, Rule) {
     EXPECT_TRUE(signin::is_plain_code(std::string(128, 'f')));
     EXPECT_FALSE(signin::is_plain_code(""));
     EXPECT_FALSE(signin::is_plain_code(std::string(129, 'f')));
-    for (const char* bad : {"g", "ab cd", "-1", "0x1", "\xef\xbc\x91"})
-        EXPECT_FALSE(signin::is_plain_code(bad)) << bad;
+    for (const char* bad : {"g", "ab cd", "-1", "0x1", "\xef\xbc\x91"}) EXPECT_FALSE(signin::is_plain_code(bad)) << bad;
     EXPECT_FALSE(signin::is_plain_code(std::string_view("a\0b", 3)));
 }
 
@@ -140,7 +140,8 @@ TEST(CompleteLogin, NavigatesActivatesAndReloadsTheTimerWindowLater) {
     EXPECT_FALSE(main.minimized);
     EXPECT_TRUE(main.focused);
     const auto calls = t.platform.calls_snapshot();
-    EXPECT_LT(std::find(calls.begin(), calls.end(), "navigate main"), std::find(calls.begin(), calls.end(), "focus main"));
+    EXPECT_LT(std::find(calls.begin(), calls.end(), "navigate main"),
+              std::find(calls.begin(), calls.end(), "focus main"));
     EXPECT_EQ(t.platform.windows.at("popover").url, "http://localhost:3000/somewhere");
     EXPECT_EQ(t.spawned_names(), std::vector<std::string>{"popover-reload"});
 }

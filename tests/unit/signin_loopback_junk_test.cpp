@@ -56,9 +56,8 @@ TEST(LoopbackJunk, TenThousandJunkConnectionsThenTheRealRequest) {
     ASSERT_TRUE(net::set_non_blocking(*socket));
     const std::size_t baseline = open_descriptors();
 
-    std::thread listener_thread([&real, socket = std::move(*socket)]() mutable {
-        signin::loopback_listener(real, std::move(socket), state);
-    });
+    std::thread listener_thread(
+        [&real, socket = std::move(*socket)]() mutable { signin::loopback_listener(real, std::move(socket), state); });
 
     // At most 16 connections of ours open at once, the oldest closed first.
     std::deque<int> open;

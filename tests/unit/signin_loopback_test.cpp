@@ -36,7 +36,9 @@ public:
     Client& operator=(const Client&) = delete;
 
     bool connected() const { return connected_; }
-    void send(const std::string& bytes) { ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), 0), ssize_t(bytes.size())); }
+    void send(const std::string& bytes) {
+        ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+    }
     // Sends the bytes and goes away at once: end of input, then a reset.
     void send_and_abort(const std::string& bytes) {
         send(bytes);
@@ -168,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"garbage", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc", 9), nullptr}),
     [](const testing::TestParamInfo<RequestCase>& info) {
         std::string name = info.param.name;
-        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
         return name;
     });
 

@@ -77,9 +77,10 @@ TEST_F(Watch, OneHandOffPerFiveSecondsForBothWindows) {
     t.clock.advance(5000ms);
     tick();
     EXPECT_EQ(url("popover"), "http://localhost:3000/popover");
-    EXPECT_EQ(t.log_messages(), (std::vector<std::string>{"bounce: main \u2192 browser, loopback on 127.0.0.1:51234",
-                                                          "bounce: main \u2192 browser, loopback on 127.0.0.1:51234",
-                                                          "bounce: popover \u2192 browser, loopback on 127.0.0.1:51234"}));
+    EXPECT_EQ(t.log_messages(),
+              (std::vector<std::string>{"bounce: main \u2192 browser, loopback on 127.0.0.1:51234",
+                                        "bounce: main \u2192 browser, loopback on 127.0.0.1:51234",
+                                        "bounce: popover \u2192 browser, loopback on 127.0.0.1:51234"}));
 }
 
 TEST_F(Watch, AClockThatWentBackDoesNotHandOffAgainAtOnce) {
@@ -92,9 +93,9 @@ TEST_F(Watch, AClockThatWentBackDoesNotHandOffAgainAtOnce) {
 }
 
 TEST_F(Watch, OnlyTheExactHostIsCaught) {
-    for (const char* other : {"http://localhost:3000/login", "http://sub.127.0.0.3.example/", "http://127.0.0.30:3000/",
-                              "https://127.0.0.4/", "about:blank", "not a url",
-                              "http://localhost:3000/?next=http://127.0.0.3:3000/"}) {
+    for (const char* other :
+         {"http://localhost:3000/login", "http://sub.127.0.0.3.example/", "http://127.0.0.30:3000/",
+          "https://127.0.0.4/", "about:blank", "not a url", "http://localhost:3000/?next=http://127.0.0.3:3000/"}) {
         url("main") = other;
         tick();
         EXPECT_TRUE(t.platform.opened_urls.empty()) << other;

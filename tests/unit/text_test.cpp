@@ -9,8 +9,9 @@ namespace {
 TEST(ListNotation, QuotesAndEscapesEachArgument) {
     EXPECT_EQ(support::list_notation({}), "[]");
     EXPECT_EQ(support::list_notation({"/usr/bin/kestrune", "--autostart"}), R"(["/usr/bin/kestrune", "--autostart"])");
-    EXPECT_EQ(support::list_notation({"say \"hi\"", "C:\\dir", "tab\there", "line\nbreak", std::string("nul\0x", 5), "\x1b"}),
-              R"(["say \"hi\"", "C:\\dir", "tab\there", "line\nbreak", "nul\0x", "\u{1b}"])");
+    EXPECT_EQ(
+        support::list_notation({"say \"hi\"", "C:\\dir", "tab\there", "line\nbreak", std::string("nul\0x", 5), "\x1b"}),
+        R"(["say \"hi\"", "C:\\dir", "tab\there", "line\nbreak", "nul\0x", "\u{1b}"])");
 }
 
 TEST(ListNotation, EscapesC1ControlsAndKeepsOtherText) {
@@ -19,13 +20,17 @@ TEST(ListNotation, EscapesC1ControlsAndKeepsOtherText) {
         std::string out;
     };
     const Case cases[] = {
-        {"\xc2\x80", R"(\u{80})"},                      // first C1 control
-        {"next\xc2\x85" "line", R"(next\u{85}line)"},      // NEL
-        {"\xc2\x9b" "31m", R"(\u{9b}31m)"},                // CSI, as a terminal would read it
-        {"\xc2\x9f", R"(\u{9f})"},                      // last C1 control
+        {"\xc2\x80", R"(\u{80})"},  // first C1 control
+        {"next\xc2\x85"
+         "line",
+         R"(next\u{85}line)"},  // NEL
+        {"\xc2\x9b"
+         "31m",
+         R"(\u{9b}31m)"},                                                  // CSI, as a terminal would read it
+        {"\xc2\x9f", R"(\u{9f})"},                                         // last C1 control
         {"\xc2\xa0\xc3\xa9\xe2\x80\x94", "\xc2\xa0\xc3\xa9\xe2\x80\x94"},  // just past C1, and other text: unchanged
         {"\x7f", R"(\u{7f})"},
-        {"\x85", "\x85"},                             // a lone malformed byte is not a code point
+        {"\x85", "\x85"},  // a lone malformed byte is not a code point
     };
     for (const auto& c : cases) EXPECT_EQ(support::escape_for_list(c.in), c.out) << c.out;
 }

@@ -27,7 +27,8 @@ TEST_F(TrayEventsTest, BuildsTheItemsMenuAndIcon) {
     std::vector<std::string> created;
     for (const auto& call : fake.calls_snapshot())
         if (call.starts_with("create_menu_item ")) created.push_back(call.substr(17));
-    EXPECT_EQ(created, (std::vector<std::string>{"version", "check-updates", "open", "quit", "timer", "timer-project"}));
+    EXPECT_EQ(created,
+              (std::vector<std::string>{"version", "check-updates", "open", "quit", "timer", "timer-project"}));
 
     const auto& items = fake.menu_items;
     EXPECT_EQ(items.at("version").text, "Kestrune " + config.version);

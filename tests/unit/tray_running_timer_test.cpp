@@ -129,7 +129,8 @@ TEST(TrayParseRunningTimer, HoursTable) {
 
 TEST(TrayParseRunningTimer, ProjectName) {
     const auto with = [](json name) {
-        return parse_running_timer(json{{"timer_started_at", "2024-05-01T09:30:00Z"}, {"project_name", std::move(name)}})
+        return parse_running_timer(
+                   json{{"timer_started_at", "2024-05-01T09:30:00Z"}, {"project_name", std::move(name)}})
             ->project_name;
     };
     EXPECT_EQ(with("Acme"), "Acme");

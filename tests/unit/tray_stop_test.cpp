@@ -40,14 +40,10 @@ TEST_F(StopTest, OutcomesByStatus) {
         const char* logged;
     };
     const Case cases[] = {
-        {200, "tray: stopped timer (200 OK)"},
-        {204, "tray: stopped timer (204 No Content)"},
-        {404, "tray: stopped timer (404 Not Found)"},
-        {401, "tray: stop rejected (401 Unauthorized)"},
-        {409, "tray: stop rejected (409 Conflict)"},
-        {500, "tray: stop rejected (500 Internal Server Error)"},
-        {302, "tray: stop rejected (302 Found)"},
-        {599, "tray: stop rejected (599 <unknown status code>)"},
+        {200, "tray: stopped timer (200 OK)"},        {204, "tray: stopped timer (204 No Content)"},
+        {404, "tray: stopped timer (404 Not Found)"}, {401, "tray: stop rejected (401 Unauthorized)"},
+        {409, "tray: stop rejected (409 Conflict)"},  {500, "tray: stop rejected (500 Internal Server Error)"},
+        {302, "tray: stop rejected (302 Found)"},     {599, "tray: stop rejected (599 <unknown status code>)"},
     };
     sign_in_with_timer();
     const TrayState before = tray();

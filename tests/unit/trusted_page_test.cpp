@@ -39,10 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
                     OriginCase{"data:text/html,hello", PageOrigin::Untrusted},
                     OriginCase{"about:blank", PageOrigin::Untrusted},
                     OriginCase{"file:///home/u/page.html", PageOrigin::Untrusted},
-                    OriginCase{"", PageOrigin::Untrusted},
-                    OriginCase{"not a url", PageOrigin::Untrusted},
+                    OriginCase{"", PageOrigin::Untrusted}, OriginCase{"not a url", PageOrigin::Untrusted},
                     // As WebKit writes them: read as a browser reads them.
-                    OriginCase{"http://localhost:3000/list?filter[from]=2026-01-01&q=50%", PageOrigin::LoopbackDevelopment},
+                    OriginCase{"http://localhost:3000/list?filter[from]=2026-01-01&q=50%",
+                               PageOrigin::LoopbackDevelopment},
                     OriginCase{"https://app.kestrune.com/a|b^c?x={y}`z#[1]", PageOrigin::Service},
                     OriginCase{"http://evil.example\\@localhost/", PageOrigin::Untrusted},
                     OriginCase{"http://localhost\\@evil.example/", PageOrigin::LoopbackDevelopment},
@@ -50,13 +50,17 @@ INSTANTIATE_TEST_SUITE_P(
                     OriginCase{"http://127.1:3000/", PageOrigin::LoopbackDevelopment},
                     OriginCase{"http://localhost./", PageOrigin::Untrusted},
                     OriginCase{"https://app.kestrune.com./", PageOrigin::Untrusted},
-                    OriginCase{"http://\xef\xbd\x8c\xef\xbd\x8f\xef\xbd\x83\xef\xbd\x81\xef\xbd\x8c\xef\xbd\x88\xef\xbd\x8f\xef\xbd\x93\xef\xbd\x94/", PageOrigin::Untrusted},
+                    OriginCase{"http://"
+                               "\xef\xbd\x8c\xef\xbd\x8f\xef\xbd\x83\xef\xbd\x81\xef\xbd\x8c\xef\xbd\x88\xef\xbd\x8f"
+                               "\xef\xbd\x93\xef\xbd\x94/",
+                               PageOrigin::Untrusted},
                     OriginCase{"http://[::ffff:127.0.0.1]/", PageOrigin::Untrusted}));
 
 TEST(RequireTrustedPage, RefusalLogsTheLabelAndReturnsTheMessage) {
     fake::TestApp t;
     t.platform.add_window("main", "http://127.0.0.2:3000/");
-    const auto refused = bridge::require_trusted_page(t.app, "main", "popover: show", "The timer can only be opened from Kestrune itself.");
+    const auto refused = bridge::require_trusted_page(t.app, "main", "popover: show",
+                                                      "The timer can only be opened from Kestrune itself.");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "The timer can only be opened from Kestrune itself.");
     EXPECT_EQ(t.log_messages(), std::vector<std::string>{"popover: show refused for a page that isn't Kestrune"});

@@ -47,23 +47,38 @@ TEST_F(FlowTest, InteractiveDialogTable) {
         std::vector<std::string> log;
     };
     const std::vector<Row> rows = {
-        {"busy", [](Flow& f) { f.t.state.check_in_progress = true; }, UpdateOutcome::Busy,
+        {"busy",
+         [](Flow& f) { f.t.state.check_in_progress = true; },
+         UpdateOutcome::Busy,
          {{"Update Kestrune",
            "Kestrune is already checking for an update. If a window about it is open, answer it there.",
-           DialogKind::Info, {"OK"}}},
+           DialogKind::Info,
+           {"OK"}}},
          {"updater: a check is already running"}},
-        {"not updatable", [](Flow& f) { f.t.platform.updater_error = "a development build"; }, UpdateOutcome::Done,
-         {{"Update Kestrune", "This copy of Kestrune can't update itself (a development build).", DialogKind::Info, {"OK"}}},
+        {"not updatable",
+         [](Flow& f) { f.t.platform.updater_error = "a development build"; },
+         UpdateOutcome::Done,
+         {{"Update Kestrune",
+           "This copy of Kestrune can't update itself (a development build).",
+           DialogKind::Info,
+           {"OK"}}},
          {"updater: not configured (a development build)"}},
-        {"check failed", [](Flow& f) { f.unreachable("timed out"); }, UpdateOutcome::CheckFailed,
+        {"check failed",
+         [](Flow& f) { f.unreachable("timed out"); },
+         UpdateOutcome::CheckFailed,
          {{"Update Kestrune",
            "Couldn't check for an update: timed out\n\nCheck the internet connection and try again.",
-           DialogKind::Info, {"OK"}}},
+           DialogKind::Info,
+           {"OK"}}},
          {"updater: check failed (timed out)"}},
-        {"current", [](Flow& f) { f.current(); }, UpdateOutcome::Done,
+        {"current",
+         [](Flow& f) { f.current(); },
+         UpdateOutcome::Done,
          {{"Update Kestrune", "Kestrune 0.4.32 is the latest version.", DialogKind::Info, {"OK"}}},
          {"updater: already current"}},
-        {"later", [](Flow& f) { f.found("2.0.0"); }, UpdateOutcome::Done,
+        {"later",
+         [](Flow& f) { f.found("2.0.0"); },
+         UpdateOutcome::Done,
          {{"Update Kestrune", question_200, DialogKind::Info, {"Install now", "Later"}}},
          {"updater: 2.0.0 available", "updater: user chose Later"}},
         {"install failed",
@@ -77,7 +92,8 @@ TEST_F(FlowTest, InteractiveDialogTable) {
           {"Update failed",
            "Couldn't install the update: the signature does not match the package\n\nYou can keep using this "
            "version — try again later, or ask your administrator for a fresh installer.",
-           DialogKind::Warning, {"OK"}}},
+           DialogKind::Warning,
+           {"OK"}}},
          {"updater: 2.0.0 available", "updater: install failed (the signature does not match the package)"}},
     };
     for (const auto& row : rows) {
@@ -132,9 +148,9 @@ TEST_F(FlowTest, AutomaticModeIsSilentExceptForAnUpdate) {
     EXPECT_EQ(run_update_flow(t.app, false), UpdateOutcome::Busy);
     EXPECT_TRUE(t.state.check_in_progress);
     EXPECT_TRUE(dialogs().empty());
-    EXPECT_EQ(t.log_messages(), (std::vector<std::string>{"updater: not configured (no marker)",
-                                                          "updater: check failed (could not connect)",
-                                                          "updater: already current"}));
+    EXPECT_EQ(t.log_messages(),
+              (std::vector<std::string>{"updater: not configured (no marker)",
+                                        "updater: check failed (could not connect)", "updater: already current"}));
 }
 
 TEST_F(FlowTest, RecordCheckResult) {
@@ -249,7 +265,7 @@ TEST_F(LoopTest, BackOffAfterFailuresAndBackToHourly) {
         std::int64_t next_due_ms;
     };
     // 300 s, 900 s, then 3600 s between failures; a good check resets the series.
-    const Step steps[] = {{0, true, 300'000},           {300'000, true, 1'200'000},   {1'200'000, true, 4'800'000},
+    const Step steps[] = {{0, true, 300'000},           {300'000, true, 1'200'000},     {1'200'000, true, 4'800'000},
                           {4'800'000, true, 8'400'000}, {8'400'000, false, 12'000'000}, {12'000'000, true, 12'300'000}};
     for (const auto& step : steps) {
         at(step.at_ms - 1);
@@ -294,7 +310,7 @@ TEST_F(LoopTest, DueTimeCountsFromTheEndOfTheRun) {
 TEST_F(LoopTest, ClockSetBackStillChecksWithinAnHour) {
     current();
     (void)update_loop_tick(t.app, state);  // next due at +1 h
-    at(-86'400'000 + 60'000);             // a day back
+    at(-86'400'000 + 60'000);              // a day back
     EXPECT_EQ(update_loop_tick(t.app, state), std::nullopt);
     EXPECT_EQ(state.due_wall_ms, t.clock.wall_ms + 3'600'000);
     at(-86'400'000 + 60'000 + 3'600'000);

@@ -21,10 +21,14 @@ using platform::UpdateDescriptor;
 struct PageUpdates : ::testing::Test {
     void SetUp() override { t.add_config_windows(); }
     fake::TestApp t;
-    void found(const std::string& v) { t.platform.check_results.push_back(CheckResult{UpdateDescriptor{v, "0.4.32", "u", "s"}}); }
+    void found(const std::string& v) {
+        t.platform.check_results.push_back(CheckResult{UpdateDescriptor{v, "0.4.32", "u", "s"}});
+    }
     void current() { t.platform.check_results.push_back(CheckResult{}); }
     void unreachable() { t.platform.check_results.push_back(std::unexpected("could not connect")); }
-    json status(const char* available) { return json{{"current", "0.4.32"}, {"available", available ? json(available) : json(nullptr)}}; }
+    json status(const char* available) {
+        return json{{"current", "0.4.32"}, {"available", available ? json(available) : json(nullptr)}};
+    }
     void after_seconds(int s) { t.clock.mono_ms += s * 1000LL; }
 };
 
@@ -57,7 +61,8 @@ TEST_F(PageUpdates, CheckIsRememberedForTwoMinutes) {
 
 TEST_F(PageUpdates, FailureIsRememberedWithItsSentence) {
     unreachable();
-    EXPECT_EQ(kestrune::test::error_text(update::check_update_command(t.app)), "Couldn't reach the update server: could not connect");
+    EXPECT_EQ(kestrune::test::error_text(update::check_update_command(t.app)),
+              "Couldn't reach the update server: could not connect");
     EXPECT_EQ(t.log_messages(), std::vector<std::string>{"updater: page check failed (could not connect)"});
     after_seconds(60);
     EXPECT_EQ(kestrune::test::error_text(update::check_update_command(t.app)),
@@ -78,16 +83,19 @@ TEST_F(PageUpdates, FailedCheckNeverHidesAKnownUpdate) {
 
 TEST_F(PageUpdates, NotUpdatableIsRememberedAndLeavesTheKnownUpdate) {
     t.platform.updater_error = "a development build";
-    EXPECT_EQ(kestrune::test::error_text(update::check_update_command(t.app)), "This copy of Kestrune can't update itself (a development build).");
+    EXPECT_EQ(kestrune::test::error_text(update::check_update_command(t.app)),
+              "This copy of Kestrune can't update itself (a development build).");
     EXPECT_EQ(t.log_messages(), std::vector<std::string>{"updater: not configured (a development build)"});
     after_seconds(5);
-    EXPECT_TRUE(kestrune::test::error_text(update::check_update_command(t.app)).ends_with("Try again in a couple of minutes.)"));
+    EXPECT_TRUE(kestrune::test::error_text(update::check_update_command(t.app))
+                    .ends_with("Try again in a couple of minutes.)"));
     EXPECT_EQ(t.platform.obtained_for.size(), 1u);
 }
 
 TEST_F(PageUpdates, BusyWhileAnotherFlowHoldsTheFlag) {
     t.state.check_in_progress = true;
-    EXPECT_EQ(kestrune::test::error_text(update::check_update_command(t.app)), "Kestrune is already checking for an update. Try again in a moment.");
+    EXPECT_EQ(kestrune::test::error_text(update::check_update_command(t.app)),
+              "Kestrune is already checking for an update. Try again in a moment.");
     EXPECT_TRUE(t.state.check_in_progress);
     EXPECT_FALSE(t.state.page_check_memo.get().has_value());  // a busy answer is not remembered
     t.state.available_update.set("2.0.0");
@@ -102,27 +110,33 @@ TEST_F(PageUpdates, BusyWhileAnotherFlowHoldsTheFlag) {
 TEST_F(PageUpdates, BusyWhileTheTrayQuestionIsOpen) {
     found("2.0.0");
     std::optional<std::string> install_answer;
-    t.platform.while_dialog_open = [&] { install_answer = kestrune::test::error_text(update::install_update_command(t.app)); };
+    t.platform.while_dialog_open = [&] {
+        install_answer = kestrune::test::error_text(update::install_update_command(t.app));
+    };
     (void)update::run_update_flow(t.app, true);
-    EXPECT_EQ(install_answer, "Kestrune is already checking for an update. If a window about it is open, answer it there.");
+    EXPECT_EQ(install_answer,
+              "Kestrune is already checking for an update. If a window about it is open, answer it there.");
 }
 
 TEST_F(PageUpdates, InstallAnswers) {
     current();
     t.state.available_update.set("1.0.0");
-    EXPECT_EQ(kestrune::test::error_text(update::install_update_command(t.app)), "Kestrune 0.4.32 is already the latest version.");
+    EXPECT_EQ(kestrune::test::error_text(update::install_update_command(t.app)),
+              "Kestrune 0.4.32 is already the latest version.");
     EXPECT_EQ(t.state.available_update.get(), std::nullopt);
     EXPECT_EQ(t.log_messages().back(), "updater: button pressed, already current");
 
     t.state.available_update.set("2.0.0");
     unreachable();
-    EXPECT_EQ(kestrune::test::error_text(update::install_update_command(t.app)), "Couldn't reach the update server: could not connect");
+    EXPECT_EQ(kestrune::test::error_text(update::install_update_command(t.app)),
+              "Couldn't reach the update server: could not connect");
     EXPECT_EQ(t.state.available_update.get(), "2.0.0");
     EXPECT_EQ(t.log_messages().back(), "updater: button check failed (could not connect)");
 
     found("2.0.1");
     t.platform.install_result = std::unexpected("package over 256 MiB");
-    EXPECT_EQ(kestrune::test::error_text(update::install_update_command(t.app)), "Couldn't install the update: package over 256 MiB");
+    EXPECT_EQ(kestrune::test::error_text(update::install_update_command(t.app)),
+              "Couldn't install the update: package over 256 MiB");
     const auto log = t.log_messages();
     EXPECT_EQ(log[log.size() - 2], "updater: installing 2.0.1 from the update button");
     EXPECT_EQ(log.back(), "updater: button install failed (package over 256 MiB)");
@@ -169,9 +183,10 @@ TEST_F(PageUpdates, TrustedCallsAnswerFromTheirTask) {
     // The check runs as a task on the executor; the answer comes from there.
     std::promise<std::pair<std::expected<json, std::string>, std::string>> answered;
     auto answer = answered.get_future();
-    ASSERT_TRUE(bridge::dispatch_desktop_command(
-        t.app, {"desktop_check_update", json::object(), "main"},
-        [&](std::expected<json, std::string> a) { answered.set_value({std::move(a), support::current_thread_name()}); }));
+    ASSERT_TRUE(bridge::dispatch_desktop_command(t.app, {"desktop_check_update", json::object(), "main"},
+                                                 [&](std::expected<json, std::string> a) {
+                                                     answered.set_value({std::move(a), support::current_thread_name()});
+                                                 }));
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     const auto [value, thread] = answer.get();
     EXPECT_TRUE(thread == "task-1" || thread == "task-2") << thread;

@@ -36,9 +36,9 @@ TEST_F(Zoom, StepsDownKeepTheDoublesRounding) {
         bridge::on_app_menu_event(t.app, "zoom-out");
         seen.push_back(file());
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{R"({"factor":0.9})", R"({"factor":0.8})",
-                                              R"({"factor":0.7000000000000001})", R"({"factor":0.6000000000000001})",
-                                              R"({"factor":0.6})", R"({"factor":0.6})"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{R"({"factor":0.9})", R"({"factor":0.8})", R"({"factor":0.7000000000000001})",
+                                        R"({"factor":0.6000000000000001})", R"({"factor":0.6})", R"({"factor":0.6})"}));
 }
 
 TEST_F(Zoom, ActualSizeWritesOneAndOtherIdsDoNothing) {
@@ -55,9 +55,9 @@ TEST_F(Zoom, FileContentsReadLeniently) {
         const char* text;
         double factor;
     };
-    for (const auto& c : {Case{R"({"factor":5})", 2.0}, Case{R"({"factor":0.1})", 0.6}, Case{R"({"factor":"1.5"})", 1.0},
-                          Case{"not json", 1.0}, Case{"[1.5]", 1.0}, Case{R"({"factor":1.3,"x":1})", 1.3},
-                          Case{R"({"factor":-3})", 0.6}, Case{"", 1.0}}) {
+    for (const auto& c : {Case{R"({"factor":5})", 2.0}, Case{R"({"factor":0.1})", 0.6},
+                          Case{R"({"factor":"1.5"})", 1.0}, Case{"not json", 1.0}, Case{"[1.5]", 1.0},
+                          Case{R"({"factor":1.3,"x":1})", 1.3}, Case{R"({"factor":-3})", 0.6}, Case{"", 1.0}}) {
         fake::write_file(t.config_dir() / "zoom.json", c.text);
         EXPECT_EQ(bridge::read_zoom_factor(t.app), c.factor) << c.text;
     }

@@ -18,8 +18,8 @@ namespace {
 // Follows "error while building Kestrune: ", as one sentence.
 std::string no_display_message() {
     const char* display = g_getenv("DISPLAY");
-    const std::string where = display != nullptr && *display != '\0' ? std::string("DISPLAY=") + display
-                                                                     : std::string("DISPLAY is not set");
+    const std::string where =
+        display != nullptr && *display != '\0' ? std::string("DISPLAY=") + display : std::string("DISPLAY is not set");
     return "no X11 display could be opened (" + where + "); start Kestrune from a graphical session.";
 }
 
@@ -93,7 +93,8 @@ platform::Status GtkPlatform::build(const platform::ShellConfig& config) {
 int GtkPlatform::run() {
     if (!application_) return 1;
     auto args = c_argv(argv_);
-    const int status = g_application_run(G_APPLICATION(application_.get()), static_cast<int>(argv_.size()), args.data());
+    const int status =
+        g_application_run(G_APPLICATION(application_.get()), static_cast<int>(argv_.size()), args.data());
     // From here no GTK work runs any more: workers' calls fail instead of running on their own threads.
     mark_main_loop_ended();
     // A second start ends here with the running instance's answer.

@@ -24,7 +24,8 @@ platform::Status GtkPlatform::enable_autostart() {
     GKeyFile* file = g_key_file_new();
     const char* group = G_KEY_FILE_DESKTOP_GROUP;
     g_key_file_set_string(file, group, G_KEY_FILE_DESKTOP_KEY_TYPE, G_KEY_FILE_DESKTOP_TYPE_APPLICATION);
-    g_key_file_set_string(file, group, G_KEY_FILE_DESKTOP_KEY_NAME, config_.product_name.empty() ? "Kestrune" : config_.product_name.c_str());
+    g_key_file_set_string(file, group, G_KEY_FILE_DESKTOP_KEY_NAME,
+                          config_.product_name.empty() ? "Kestrune" : config_.product_name.c_str());
     g_key_file_set_string(file, group, G_KEY_FILE_DESKTOP_KEY_EXEC, exec->c_str());
     g_key_file_set_string(file, group, G_KEY_FILE_DESKTOP_KEY_ICON, icon_name(config_).c_str());
     g_key_file_set_boolean(file, group, G_KEY_FILE_DESKTOP_KEY_TERMINAL, FALSE);

@@ -90,7 +90,8 @@ void remove_own_entry(const std::string& id, const std::vector<std::string>& sch
     std::vector<std::string> stale_defaults;
     if (!marked)
         for (const auto& scheme : schemes)
-            if (is_default_handler(scheme_type_prefix + scheme, id)) stale_defaults.push_back(scheme_type_prefix + scheme);
+            if (is_default_handler(scheme_type_prefix + scheme, id))
+                stale_defaults.push_back(scheme_type_prefix + scheme);
     if (g_unlink(path.c_str()) != 0) return;
     for (const auto& type : stale_defaults) g_app_info_reset_type_associations(type.c_str());
 }

@@ -32,7 +32,8 @@ GtkWidget* make_dialog(GtkWindow* parent, const DialogSpec& spec) {
     GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, message_type(spec.kind),
                                                GTK_BUTTONS_NONE, "%s", spec.text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), spec.title.c_str());
-    for (const auto& [label, response] : spec.buttons) gtk_dialog_add_button(GTK_DIALOG(dialog), label.c_str(), response);
+    for (const auto& [label, response] : spec.buttons)
+        gtk_dialog_add_button(GTK_DIALOG(dialog), label.c_str(), response);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), spec.default_response);
     // The default button also has the focus, so Enter answers with it.
     if (GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), spec.default_response))
@@ -68,16 +69,20 @@ int run_dialog(GtkPlatform&, std::function<GtkWindow*()> parent_of, DialogSpec s
 
 }  // namespace
 
-platform::Status GtkPlatform::message_dialog(const std::string& title, const std::string& text, platform::DialogKind kind) {
+platform::Status GtkPlatform::message_dialog(const std::string& title, const std::string& text,
+                                             platform::DialogKind kind) {
     DialogSpec spec{title, text, kind, {{ok_label, GTK_RESPONSE_OK}}, GTK_RESPONSE_OK};
     (void)run_dialog(*this, [this] { return find("main") ? find("main")->window : nullptr; }, std::move(spec));
     return {};
 }
 
-platform::Result<bool> GtkPlatform::ask_dialog(const std::string& title, const std::string& text, platform::DialogKind kind,
-                                               const std::string& yes_label, const std::string& no_label) {
-    DialogSpec spec{title, text, kind, {{no_label, GTK_RESPONSE_REJECT}, {yes_label, GTK_RESPONSE_ACCEPT}}, GTK_RESPONSE_ACCEPT};
-    const int response = run_dialog(*this, [this] { return find("main") ? find("main")->window : nullptr; }, std::move(spec));
+platform::Result<bool> GtkPlatform::ask_dialog(const std::string& title, const std::string& text,
+                                               platform::DialogKind kind, const std::string& yes_label,
+                                               const std::string& no_label) {
+    DialogSpec spec{
+        title, text, kind, {{no_label, GTK_RESPONSE_REJECT}, {yes_label, GTK_RESPONSE_ACCEPT}}, GTK_RESPONSE_ACCEPT};
+    const int response =
+        run_dialog(*this, [this] { return find("main") ? find("main")->window : nullptr; }, std::move(spec));
     return response == GTK_RESPONSE_ACCEPT;
 }
 

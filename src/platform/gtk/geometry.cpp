@@ -81,7 +81,8 @@ platform::PhysicalSize window_size(const WindowRecord& record, bool outer) {
         width += dx;
         height += dy;
     }
-    return {static_cast<std::uint32_t>(std::max(0, width) * scale), static_cast<std::uint32_t>(std::max(0, height) * scale)};
+    return {static_cast<std::uint32_t>(std::max(0, width) * scale),
+            static_cast<std::uint32_t>(std::max(0, height) * scale)};
 }
 
 platform::Result<platform::PhysicalPosition> GtkPlatform::outer_position(const std::string& label) {

@@ -11,9 +11,9 @@
 
 #include <atomic>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -131,7 +131,8 @@ public:
     platform::Status unregister_shortcut(const std::string& normalized) override;
 
     // Updater
-    platform::Result<std::unique_ptr<platform::UpdaterHandle>> obtain_updater(const std::string& running_version) override;
+    platform::Result<std::unique_ptr<platform::UpdaterHandle>> obtain_updater(
+        const std::string& running_version) override;
 
     // Lifecycle
     void exit(int code) override;

@@ -1,6 +1,6 @@
 // Monitors from GDK: whole areas (not work areas) in physical pixels.
-#include "platform/gtk/gtk_platform.hpp"
 #include "platform/gtk/monitors.hpp"
+#include "platform/gtk/gtk_platform.hpp"
 
 namespace kestrune::gtk {
 

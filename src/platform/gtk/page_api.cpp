@@ -107,8 +107,9 @@ void GtkPlatform::page_operation(const std::shared_ptr<WindowRecord>& caller, co
         {"webview.size",
          [&]() -> Answer {
              const int scale = scale_of(*target);
-             return size_json({static_cast<std::uint32_t>(gtk_widget_get_allocated_width(GTK_WIDGET(target->webview)) * scale),
-                               static_cast<std::uint32_t>(gtk_widget_get_allocated_height(GTK_WIDGET(target->webview)) * scale)});
+             return size_json(
+                 {static_cast<std::uint32_t>(gtk_widget_get_allocated_width(GTK_WIDGET(target->webview)) * scale),
+                  static_cast<std::uint32_t>(gtk_widget_get_allocated_height(GTK_WIDGET(target->webview)) * scale)});
          }},
         {"webview.toggleDevtools",
          [&]() -> Answer {

@@ -33,8 +33,8 @@ std::optional<support::PageMessage> read_message(JSCValue* value, PendingReply& 
 void add_script(WebKitUserContentManager* content, const char* source, const char* world) {
     WebKitUserScript* script =
         world == nullptr
-            ? webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                     nullptr, nullptr)
+            ? webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
             : webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
@@ -53,47 +53,48 @@ void GtkPlatform::attach_page_bridge(const std::shared_ptr<WindowRecord>& record
     const std::string label = record->config.label;
     using Received = gboolean(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*);
 
-    connect<Received>(content, (std::string("script-message-with-reply-received::") + command_handler).c_str(),
-                      [this, weak, label](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply) -> gboolean {
-                          auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value), "the command");
-                          if (weak.expired()) {
-                              pending->settle(std::unexpected(window_gone_message));
-                              return TRUE;
-                          }
-                          auto message = read_message(value, *pending);
-                          if (!message) return TRUE;
-                          platform::CommandCall call{message->name, std::move(message->args), label};
-                          const bool handled =
-                              hooks_.command && hooks_.command(call, [pending](std::expected<nlohmann::json, std::string> answer) {
-                                  pending->settle(std::move(answer));
-                              });
-                          if (!handled) pending->settle(std::unexpected(unknown_command_prefix + call.name));
-                          return TRUE;
-                      });
+    connect<Received>(
+        content, (std::string("script-message-with-reply-received::") + command_handler).c_str(),
+        [this, weak, label](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply) -> gboolean {
+            auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value), "the command");
+            if (weak.expired()) {
+                pending->settle(std::unexpected(window_gone_message));
+                return TRUE;
+            }
+            auto message = read_message(value, *pending);
+            if (!message) return TRUE;
+            platform::CommandCall call{message->name, std::move(message->args), label};
+            const bool handled =
+                hooks_.command && hooks_.command(call, [pending](std::expected<nlohmann::json, std::string> answer) {
+                    pending->settle(std::move(answer));
+                });
+            if (!handled) pending->settle(std::unexpected(unknown_command_prefix + call.name));
+            return TRUE;
+        });
 
-    connect<Received>(content, (std::string("script-message-with-reply-received::") + page_api_handler).c_str(),
-                      [this, weak, label](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply) -> gboolean {
-                          auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value), "the operation");
-                          const auto record = weak.lock();
-                          if (!record || record->webview == nullptr) {
-                              pending->settle(std::unexpected(window_gone_message));
-                              return TRUE;
-                          }
-                          auto message = read_message(value, *pending);
-                          if (!message) return TRUE;
-                          // The calling document's URL: the committed one, not the
-                          // target of a load still pending.
-                          const std::string url = webview_url(label).value_or("");
-                          if (!hooks_.page_permission || !hooks_.page_permission(label, url, message->name)) {
-                              pending->settle(std::unexpected(not_allowed_message));
-                              return TRUE;
-                          }
-                          page_operation(record, message->name, message->args,
-                                         [pending](std::expected<nlohmann::json, std::string> answer) {
-                                             pending->settle(std::move(answer));
-                                         });
-                          return TRUE;
-                      });
+    connect<Received>(
+        content, (std::string("script-message-with-reply-received::") + page_api_handler).c_str(),
+        [this, weak, label](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply) -> gboolean {
+            auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value), "the operation");
+            const auto record = weak.lock();
+            if (!record || record->webview == nullptr) {
+                pending->settle(std::unexpected(window_gone_message));
+                return TRUE;
+            }
+            auto message = read_message(value, *pending);
+            if (!message) return TRUE;
+            // The calling document's URL: the committed one, not the
+            // target of a load still pending.
+            const std::string url = webview_url(label).value_or("");
+            if (!hooks_.page_permission || !hooks_.page_permission(label, url, message->name)) {
+                pending->settle(std::unexpected(not_allowed_message));
+                return TRUE;
+            }
+            page_operation(
+                record, message->name, message->args,
+                [pending](std::expected<nlohmann::json, std::string> answer) { pending->settle(std::move(answer)); });
+            return TRUE;
+        });
 }
 
 }  // namespace kestrune::gtk

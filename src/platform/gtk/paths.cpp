@@ -19,7 +19,8 @@ platform::Status launch_default_for_uri(const std::string& uri) {
 platform::Result<std::string> executable_path() {
     std::string buffer(4096, '\0');
     const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length < 0) return platform::fail(std::string("cannot find the running program (") + std::strerror(errno) + ")");
+    if (length < 0)
+        return platform::fail(std::string("cannot find the running program (") + std::strerror(errno) + ")");
     if (static_cast<std::size_t>(length) >= buffer.size()) return platform::fail("the program's path is too long");
     buffer.resize(static_cast<std::size_t>(length));
     return buffer;

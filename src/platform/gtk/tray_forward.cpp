@@ -7,10 +7,10 @@ namespace {
 constexpr const char* tray_not_ready = "the tray is not ready yet";
 }
 
-#define KESTRUNE_ON_TRAY(call)                                              \
-    return invoke_on_main([&]() -> platform::Status {                       \
-        if (!tray_) return platform::fail(tray_not_ready);                  \
-        return tray_->call;                                                 \
+#define KESTRUNE_ON_TRAY(call)                             \
+    return invoke_on_main([&]() -> platform::Status {      \
+        if (!tray_) return platform::fail(tray_not_ready); \
+        return tray_->call;                                \
     })
 
 platform::Status GtkPlatform::create_menu_item(const std::string& id, const std::string& text, bool enabled) {
@@ -25,7 +25,9 @@ platform::Status GtkPlatform::create_menu(const std::string& menu_id, const std:
     KESTRUNE_ON_TRAY(create_menu(menu_id, entries));
 }
 
-platform::Status GtkPlatform::create_tray_icon(platform::TrayIconSpec spec) { KESTRUNE_ON_TRAY(create_tray_icon(std::move(spec))); }
+platform::Status GtkPlatform::create_tray_icon(platform::TrayIconSpec spec) {
+    KESTRUNE_ON_TRAY(create_tray_icon(std::move(spec)));
+}
 
 platform::Status GtkPlatform::set_tray_title(const std::string& id, const std::string& title) {
     KESTRUNE_ON_TRAY(set_tray_title(id, title));

@@ -6,9 +6,11 @@
 
 namespace kestrune::gtk {
 
-platform::Result<std::unique_ptr<platform::UpdaterHandle>> GtkPlatform::obtain_updater(const std::string& running_version) {
+platform::Result<std::unique_ptr<platform::UpdaterHandle>> GtkPlatform::obtain_updater(
+    const std::string& running_version) {
     bool registered = false;
-    for (const auto& facility : facilities_) registered = registered || facility.kind == platform::FacilityKind::Updater;
+    for (const auto& facility : facilities_)
+        registered = registered || facility.kind == platform::FacilityKind::Updater;
     if (!registered) return platform::fail("the updater is not part of this build");
     linux_updater::LinuxUpdaterSettings settings;
     settings.endpoint = updater_settings_.updater_endpoint;
@@ -24,7 +26,8 @@ platform::Result<std::unique_ptr<platform::UpdaterHandle>> GtkPlatform::obtain_u
 void GtkPlatform::remove_previous_install_later() {
     const auto location = linux_updater::locate_install(executable_);
     if (location.kind != std::string(linux_updater::kind_portable)) return;
-    (void)support::spawn_named("update-cleanup", [location] { (void)linux_updater::remove_previous_install(location); });
+    (void)support::spawn_named("update-cleanup",
+                               [location] { (void)linux_updater::remove_previous_install(location); });
 }
 
 }  // namespace kestrune::gtk

@@ -79,37 +79,41 @@ WebKitWebView* GtkPlatform::create_webview(const std::shared_ptr<WindowRecord>& 
     const std::string label = config.label;
     // The committed document's URL (see support/committed_url.hpp); the
     // page-load hook runs once the new document's URL is in place.
-    connect<void(WebKitWebView*, WebKitLoadEvent)>(view, "load-changed", [this, label](WebKitWebView* view, WebKitLoadEvent event) {
-        switch (event) {
-            case WEBKIT_LOAD_STARTED: track_committed(label, [](support::CommittedUrl& c) { c.load_started(); }); return;
-            case WEBKIT_LOAD_REDIRECTED: return;
-            case WEBKIT_LOAD_COMMITTED: {
-                const std::string uri = view_uri(view);
-                track_committed(label, [&uri](support::CommittedUrl& c) { c.load_committed(uri); });
-                break;
+    connect<void(WebKitWebView*, WebKitLoadEvent)>(
+        view, "load-changed", [this, label](WebKitWebView* view, WebKitLoadEvent event) {
+            switch (event) {
+                case WEBKIT_LOAD_STARTED:
+                    track_committed(label, [](support::CommittedUrl& c) { c.load_started(); });
+                    return;
+                case WEBKIT_LOAD_REDIRECTED: return;
+                case WEBKIT_LOAD_COMMITTED: {
+                    const std::string uri = view_uri(view);
+                    track_committed(label, [&uri](support::CommittedUrl& c) { c.load_committed(uri); });
+                    break;
+                }
+                case WEBKIT_LOAD_FINISHED: settle_if_idle(label, view); break;
             }
-            case WEBKIT_LOAD_FINISHED: settle_if_idle(label, view); break;
-        }
-        if (exiting_ || !hooks_.page_load) return;
-        hooks_.page_load(label);
-    });
+            if (exiting_ || !hooks_.page_load) return;
+            hooks_.page_load(label);
+        });
     connect<void(WebKitWebView*, GParamSpec*)>(view, "notify::uri", [this, label](WebKitWebView* view, GParamSpec*) {
         const std::string uri = view_uri(view);
         const bool loading = webkit_web_view_is_loading(view) != FALSE;
         track_committed(label, [&](support::CommittedUrl& c) { c.uri_changed(uri, loading); });
     });
-    connect<void(WebKitWebView*, GParamSpec*)>(view, "notify::is-loading", [this, label](WebKitWebView* view, GParamSpec*) {
-        settle_if_idle(label, view);
-    });
+    connect<void(WebKitWebView*, GParamSpec*)>(
+        view, "notify::is-loading", [this, label](WebKitWebView* view, GParamSpec*) { settle_if_idle(label, view); });
     connect<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
-        view, "web-process-terminated", [this, weak, label](WebKitWebView* view, WebKitWebProcessTerminationReason reason) {
+        view, "web-process-terminated",
+        [this, weak, label](WebKitWebView* view, WebKitWebProcessTerminationReason reason) {
             if (exiting_ || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || weak.expired()) return;
             track_committed(label, [](support::CommittedUrl& c) { c.load_requested(); });
             webkit_web_view_reload(view);
             settle_if_idle(label, view);
         });
     connect<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
-        view, "decide-policy", [](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) -> gboolean {
+        view, "decide-policy",
+        [](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) -> gboolean {
             if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
             WebKitNavigationAction* action =
                 webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));

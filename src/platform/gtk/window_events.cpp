@@ -22,30 +22,32 @@ void GtkPlatform::attach_window_events(const std::shared_ptr<WindowRecord>& reco
         return handler({platform::WindowEventKind::CloseRequested, {}, {}}) == platform::WindowEventReply::CancelClose;
     });
 
-    connect<gboolean(GtkWidget*, GdkEventConfigure*)>(widget, "configure-event", [this, weak](GtkWidget*, GdkEventConfigure*) -> gboolean {
-        const auto record = weak.lock();
-        if (!record || record->window == nullptr) return FALSE;
-        const auto position = window_position(*record, true);
-        const auto size = window_size(*record, false);
-        if (record->reported_position != position) {
-            record->reported_position = position;
-            deliver(record, {platform::WindowEventKind::Moved, position, {}});
-        }
-        if (record->reported_size != size) {
-            record->reported_size = size;
-            deliver(record, {platform::WindowEventKind::Resized, {}, size});
-        }
-        note_geometry(record);
-        return FALSE;
-    });
+    connect<gboolean(GtkWidget*, GdkEventConfigure*)>(
+        widget, "configure-event", [this, weak](GtkWidget*, GdkEventConfigure*) -> gboolean {
+            const auto record = weak.lock();
+            if (!record || record->window == nullptr) return FALSE;
+            const auto position = window_position(*record, true);
+            const auto size = window_size(*record, false);
+            if (record->reported_position != position) {
+                record->reported_position = position;
+                deliver(record, {platform::WindowEventKind::Moved, position, {}});
+            }
+            if (record->reported_size != size) {
+                record->reported_size = size;
+                deliver(record, {platform::WindowEventKind::Resized, {}, size});
+            }
+            note_geometry(record);
+            return FALSE;
+        });
 
-    connect<gboolean(GtkWidget*, GdkEventWindowState*)>(widget, "window-state-event", [this, weak](GtkWidget*, GdkEventWindowState* event) -> gboolean {
-        const auto record = weak.lock();
-        if (!record) return FALSE;
-        record->state = event->new_window_state;
-        note_geometry(record);
-        return FALSE;
-    });
+    connect<gboolean(GtkWidget*, GdkEventWindowState*)>(
+        widget, "window-state-event", [this, weak](GtkWidget*, GdkEventWindowState* event) -> gboolean {
+            const auto record = weak.lock();
+            if (!record) return FALSE;
+            record->state = event->new_window_state;
+            note_geometry(record);
+            return FALSE;
+        });
 
     connect<gboolean(GtkWidget*, GdkEvent*)>(widget, "map-event", [this, weak](GtkWidget*, GdkEvent*) -> gboolean {
         const auto record = weak.lock();
@@ -60,10 +62,12 @@ void GtkPlatform::attach_window_events(const std::shared_ptr<WindowRecord>& reco
         if (const auto record = weak.lock()) deliver(record, {platform::WindowEventKind::Focused, {}, {}});
         return FALSE;
     });
-    connect<gboolean(GtkWidget*, GdkEvent*)>(widget, "focus-out-event", [this, weak](GtkWidget*, GdkEvent*) -> gboolean {
-        if (const auto record = weak.lock()) deliver(record, {platform::WindowEventKind::Unfocused, {}, {}});
-        return FALSE;
-    });
+    connect<gboolean(GtkWidget*, GdkEvent*)>(widget, "focus-out-event",
+                                             [this, weak](GtkWidget*, GdkEvent*) -> gboolean {
+                                                 if (const auto record = weak.lock())
+                                                     deliver(record, {platform::WindowEventKind::Unfocused, {}, {}});
+                                                 return FALSE;
+                                             });
 
     const std::string label = record->config.label;
     connect<void(GtkWidget*)>(widget, "destroy", [this, weak, label](GtkWidget*) {

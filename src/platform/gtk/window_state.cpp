@@ -30,8 +30,10 @@ void GtkPlatform::restore_window_state(const std::shared_ptr<WindowRecord>& reco
     const int scale = scale_of(*record);
     // The saved size is the outer size; the frame is taken off once the
     // window manager has put one around the window (correct_restored_size).
-    const int width = std::max(static_cast<int>(std::lround(double(saved.width) / scale)), static_cast<int>(record->config.min_width));
-    const int height = std::max(static_cast<int>(std::lround(double(saved.height) / scale)), static_cast<int>(record->config.min_height));
+    const int width = std::max(static_cast<int>(std::lround(double(saved.width) / scale)),
+                               static_cast<int>(record->config.min_width));
+    const int height = std::max(static_cast<int>(std::lround(double(saved.height) / scale)),
+                                static_cast<int>(record->config.min_height));
     gtk_window_set_default_size(record->window, width, height);
     record->restored_outer_size = platform::PhysicalSize{saved.width, saved.height};
 

@@ -19,8 +19,8 @@ std::optional<FrameExtents> read_frame_extents(Display* display, Window window, 
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display, window, property, 0, 4, False, XA_CARDINAL, &type, &format, &count,
-                                          &after, &data);
+    const int status =
+        XGetWindowProperty(display, window, property, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data);
     std::optional<FrameExtents> extents;
     if (status == Success && type == XA_CARDINAL && format == 32 && count == 4 && data != nullptr) {
         const auto* values = reinterpret_cast<const long*>(data);  // 32-bit items arrive as longs

@@ -1,8 +1,8 @@
 #include "platform/gtk/x11_keys.hpp"
 
 #include <X11/XKBlib.h>
-#include <X11/keysym.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -19,9 +19,7 @@ Display* x_display() {
     return GDK_DISPLAY_XDISPLAY(display);
 }
 
-unsigned num_lock_mask(Display* display) {
-    return XkbKeysymToModifiers(display, XK_Num_Lock);
-}
+unsigned num_lock_mask(Display* display) { return XkbKeysymToModifiers(display, XK_Num_Lock); }
 
 // The same combination with every state of Caps Lock and Num Lock.
 std::vector<unsigned> lock_variants(Display* display, unsigned modifiers) {

@@ -132,7 +132,8 @@ platform::Status extract_archive(const std::filesystem::path& archive_path, cons
                 const int read = archive_read_data_block(reader.get(), &block, &length, &offset);
                 if (read == ARCHIVE_EOF) break;
                 if (read != ARCHIVE_OK)
-                    return platform::fail("the package is damaged at \"" + name + "\" (" + error_of(reader.get()) + ")");
+                    return platform::fail("the package is damaged at \"" + name + "\" (" + error_of(reader.get()) +
+                                          ")");
                 total += length;
                 if (total > limits.max_total_bytes) return platform::fail("the package unpacks to more than its limit");
                 if (archive_write_data_block(writer.get(), block, length, offset) != ARCHIVE_OK)

@@ -73,7 +73,8 @@ platform::Status remove_previous_install(const InstallLocation& location) {
     const auto previous = previous_install_path(location);
     std::error_code error;
     if (!std::filesystem::is_directory(std::filesystem::symlink_status(previous, error))) return {};
-    if (!read_install_kind(previous)) return platform::fail(previous.string() + " is not a previous install; left alone");
+    if (!read_install_kind(previous))
+        return platform::fail(previous.string() + " is not a previous install; left alone");
     std::filesystem::remove_all(previous, error);
     if (error) return platform::fail("could not remove " + previous.string() + " (" + error.message() + ")");
     return {};

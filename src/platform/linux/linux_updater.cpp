@@ -41,7 +41,8 @@ private:
 platform::Result<fs::path> make_temp_file(const fs::path& beside, const std::string& suffix) {
     std::string pattern = (beside.parent_path() / ("." + beside.filename().string() + suffix + "-XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return platform::fail("could not make a file beside " + beside.string() + " (" + std::strerror(errno) + ")");
+    if (fd < 0)
+        return platform::fail("could not make a file beside " + beside.string() + " (" + std::strerror(errno) + ")");
     ::close(fd);
     return fs::path(pattern);
 }
@@ -71,8 +72,8 @@ platform::Result<fs::path> unpacked_install(const fs::path& staging, const std::
 
 class LinuxUpdater final : public platform::UpdaterHandle {
 public:
-    LinuxUpdater(LinuxUpdaterSettings settings, InstallLocation location, update::FeedTarget target, std::string feed_url,
-                 support::MinisignPublicKey key)
+    LinuxUpdater(LinuxUpdaterSettings settings, InstallLocation location, update::FeedTarget target,
+                 std::string feed_url, support::MinisignPublicKey key)
         : settings_(std::move(settings)),
           location_(std::move(location)),
           target_(std::move(target)),
@@ -102,7 +103,8 @@ public:
         const auto signature = support::parse_minisign_signature(*signature_text);
         if (!signature) return platform::fail(signature.error());
         if (!net::is_https_url(update.package_url))
-            return platform::fail("the package's address does not use https (" + update.package_url.substr(0, 200) + ")");
+            return platform::fail("the package's address does not use https (" + update.package_url.substr(0, 200) +
+                                  ")");
 
         auto file = make_temp_file(location_.folder, ".download");
         if (!file) return platform::fail(file.error());
@@ -115,7 +117,8 @@ public:
         if (!staging_dir) return platform::fail(staging_dir.error());
         Cleanup staging(*staging_dir);
         if (auto extracted = extract_archive(download.path(), staging.path()); !extracted) return extracted;
-        const auto unpacked = unpacked_install(staging.path(), location_.executable.lexically_relative(location_.folder).string());
+        const auto unpacked =
+            unpacked_install(staging.path(), location_.executable.lexically_relative(location_.folder).string());
         if (!unpacked) return platform::fail(unpacked.error());
         return swap_in(*unpacked);
     }
@@ -174,7 +177,8 @@ platform::Result<std::unique_ptr<platform::UpdaterHandle>> obtain_linux_updater(
     auto location = locate_install(settings.executable);
     if (auto updatable = check_self_updatable(location); !updatable) return platform::fail(updatable.error());
 
-    const update::FeedTarget target{.os = "linux", .arch = *arch, .kind = location.kind, .current_version = running_version};
+    const update::FeedTarget target{
+        .os = "linux", .arch = *arch, .kind = location.kind, .current_version = running_version};
     auto feed_url = update::expand_endpoint(settings.endpoint, target);
     if (!feed_url) return platform::fail(feed_url.error());
 

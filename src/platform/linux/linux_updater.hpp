@@ -18,13 +18,13 @@ inline constexpr const char* feed_too_large = "response body over 1 MiB";
 inline constexpr std::uintmax_t max_package_bytes = 256u << 20;
 
 struct LinuxUpdaterSettings {
-    std::string endpoint;       // with placeholders
-    std::string pubkey_base64;  // base64 of a minisign public key file
-    std::string ca_file;        // trusted authorities for the feed and package; empty: the system's store
+    std::string endpoint;              // with placeholders
+    std::string pubkey_base64;         // base64 of a minisign public key file
+    std::string ca_file;               // trusted authorities for the feed and package; empty: the system's store
     std::filesystem::path executable;  // this program, as it was started
     std::string user_agent;
     std::uintmax_t max_package = max_package_bytes;
-    long min_speed_bytes = 1024;       // a download slower than this ...
+    long min_speed_bytes = 1024;              // a download slower than this ...
     std::chrono::seconds min_speed_time{30};  // ... for this long is abandoned
     std::chrono::seconds feed_timeout{30};
 };

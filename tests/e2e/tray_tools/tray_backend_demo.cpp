@@ -150,8 +150,8 @@ struct Demo {
         while (!wake.wait_for(lock, std::chrono::seconds(1), [this] { return stopping.load(); })) {
             lock.unlock();
             ++tick;
-            const std::string time = std::to_string(tick / 60) + ":" + (tick % 60 < 10 ? "0" : "") +
-                                     std::to_string(tick % 60);
+            const std::string time =
+                std::to_string(tick / 60) + ":" + (tick % 60 < 10 ? "0" : "") + std::to_string(tick % 60);
             kestrune::gtk::invoke_on_main([this, tick, time] {
                 if (stopping) return;
                 check("text", tray.set_menu_item_text("timer", "Stop — " + time));
@@ -172,18 +172,26 @@ struct Demo {
         const auto space = line.find(' ');
         const std::string verb = line.substr(0, space);
         const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
-        if (verb == "hide") check("hide", tray.set_tray_visible(icon_id, false));
-        else if (verb == "show") check("show", tray.set_tray_visible(icon_id, true));
-        else if (verb == "quit") quit();
-        else if (verb == "recreate") (void)build_icon();
-        else if (verb == "shown") say(tray.is_tray_icon_shown(icon_id) ? "shown yes" : "shown no");
-        else if (verb == "title") check("title", tray.set_tray_title(icon_id, rest));
-        else if (verb == "tooltip") check("tooltip", tray.set_tray_tooltip(icon_id, rest));
+        if (verb == "hide")
+            check("hide", tray.set_tray_visible(icon_id, false));
+        else if (verb == "show")
+            check("show", tray.set_tray_visible(icon_id, true));
+        else if (verb == "quit")
+            quit();
+        else if (verb == "recreate")
+            (void)build_icon();
+        else if (verb == "shown")
+            say(tray.is_tray_icon_shown(icon_id) ? "shown yes" : "shown no");
+        else if (verb == "title")
+            check("title", tray.set_tray_title(icon_id, rest));
+        else if (verb == "tooltip")
+            check("tooltip", tray.set_tray_tooltip(icon_id, rest));
         else if (verb == "text") {
             const auto split = rest.find(' ');
             check("text", tray.set_menu_item_text(rest.substr(0, split),
                                                   split == std::string::npos ? "" : rest.substr(split + 1)));
-        } else if (!verb.empty()) say("unknown " + verb);
+        } else if (!verb.empty())
+            say("unknown " + verb);
         say("done " + verb);
     }
 };
@@ -211,8 +219,10 @@ int main(int argc, char** argv) {
     bool still = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--icons" && i + 1 < argc) icons = argv[++i];
-        else if (arg == "--still") still = true;
+        if (arg == "--icons" && i + 1 < argc)
+            icons = argv[++i];
+        else if (arg == "--still")
+            still = true;
         else {
             std::fprintf(stderr, "usage: %s [--icons DIR] [--still]\n", argv[0]);
             return 2;
@@ -227,15 +237,29 @@ int main(int argc, char** argv) {
         if (auto frame = load(icons / ("frame" + std::to_string(i) + ".png"))) demo.frames.push_back(std::move(*frame));
     if (!demo.build()) return 1;
 
-    g_unix_signal_add(SIGTERM, [](gpointer d) { static_cast<Demo*>(d)->quit(); return G_SOURCE_REMOVE; }, &demo);
-    g_unix_signal_add(SIGINT, [](gpointer d) { static_cast<Demo*>(d)->quit(); return G_SOURCE_REMOVE; }, &demo);
+    g_unix_signal_add(
+        SIGTERM,
+        [](gpointer d) {
+            static_cast<Demo*>(d)->quit();
+            return G_SOURCE_REMOVE;
+        },
+        &demo);
+    g_unix_signal_add(
+        SIGINT,
+        [](gpointer d) {
+            static_cast<Demo*>(d)->quit();
+            return G_SOURCE_REMOVE;
+        },
+        &demo);
     GIOChannel* input = g_io_channel_unix_new(0);
     g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_stdin, &demo);
     g_io_channel_unref(input);
 
     std::thread worker;
-    if (still) demo.worker_done = true;
-    else worker = std::thread([&demo] { demo.run_worker(); });
+    if (still)
+        demo.worker_done = true;
+    else
+        worker = std::thread([&demo] { demo.run_worker(); });
     say("ready");
     gtk_main();
     while (!demo.worker_done) g_main_context_iteration(nullptr, TRUE);

@@ -92,8 +92,7 @@ struct GtkTray::Impl {
             handlers.on_menu = [this](const GdkEvent* trigger) {
                 if (icon && !icon->entries.empty()) popup(*icon).popup(trigger);
             };
-            target.status_icon =
-                std::make_unique<StatusIcon>(target.spec.menu_on_left_click, std::move(handlers));
+            target.status_icon = std::make_unique<StatusIcon>(target.spec.menu_on_left_click, std::move(handlers));
             if (target.spec.icon) target.status_icon->set_image(*target.spec.icon);
             target.status_icon->set_tooltip(target.spec.tooltip);  // XEmbed trays have no title
         }
@@ -103,8 +102,7 @@ struct GtkTray::Impl {
     // The status icon stands in whenever the icon should show and no
     // StatusNotifierItem host shows it; while that is still being found out, it waits.
     void update_fallback(Icon& target) {
-        const bool wanted =
-            target.visible && (!target.sni || target.sni->host_state() == HostState::Unavailable);
+        const bool wanted = target.visible && (!target.sni || target.sni->host_state() == HostState::Unavailable);
         // A status icon that is no longer wanted is destroyed rather than hidden:
         // hiding one whose window is not yet realized leaves it in the tray.
         if (wanted)

@@ -32,9 +32,9 @@ std::vector<std::uint8_t> to_argb32_network(const platform::RgbaImage& image) {
 
 ObjectRef<GdkPixbuf> to_pixbuf(const platform::RgbaImage& image) {
     GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-    auto pixbuf = ObjectRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
-        bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width), static_cast<int>(image.height),
-        static_cast<int>(image.width * 4)));
+    auto pixbuf = ObjectRef<GdkPixbuf>::adopt(
+        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+                                  static_cast<int>(image.height), static_cast<int>(image.width * 4)));
     g_bytes_unref(bytes);
     return pixbuf;
 }

@@ -30,7 +30,7 @@ private:
 
     Lease<PopupMenu> lease_{this};
     ItemActivated on_activated_;
-    GtkWidget* menu_ = nullptr;                                 // one reference of ours
+    GtkWidget* menu_ = nullptr;                              // one reference of ours
     std::vector<std::pair<std::string, GtkWidget*>> items_;  // children of menu_
 };
 

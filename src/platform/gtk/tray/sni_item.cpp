@@ -95,9 +95,9 @@ platform::Result<std::unique_ptr<SniItem>> SniItem::create(GDBusConnection* bus,
                                                          Lease<SniItem>::drop, &error);
     if (item->object_id_ == 0) return platform::fail(take_error_text(error, "the tray item could not be exported"));
 
-    item->watch_id_ = g_bus_watch_name_on_connection(bus, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                                     on_watcher_appeared, on_watcher_vanished,
-                                                     item->lease_.token(), Lease<SniItem>::drop);
+    item->watch_id_ =
+        g_bus_watch_name_on_connection(bus, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE, on_watcher_appeared,
+                                       on_watcher_vanished, item->lease_.token(), Lease<SniItem>::drop);
     item->host_signal_id_ = g_dbus_connection_signal_subscribe(
         bus, watcher_name, watcher_interface, "StatusNotifierHostRegistered", watcher_path, nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE, on_host_registered, item->lease_.token(), Lease<SniItem>::drop);
@@ -158,8 +158,7 @@ void SniItem::set_visible(bool visible) {
         bus_name_ = next_bus_name();
         name_lost_ = false;
         owner_id_ = g_bus_own_name_on_connection(bus_.get(), bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
-                                                 on_name_acquired, on_name_lost, lease_.token(),
-                                                 Lease<SniItem>::drop);
+                                                 on_name_acquired, on_name_lost, lease_.token(), Lease<SniItem>::drop);
         set_host_state(watcher_known_ && !watcher_present_ ? HostState::Unavailable : HostState::Pending);
     } else {
         // Releasing the name is how an item leaves the watcher; the release is a synchronous call.
@@ -195,8 +194,8 @@ void SniItem::emit_changed(std::initializer_list<const char*> properties) {
     for (const char* name : properties)
         if (GVariant* value = property(name)) g_variant_builder_add(&changed, "{sv}", name, value);
     g_dbus_connection_emit_signal(bus_.get(), nullptr, sni_object_path, "org.freedesktop.DBus.Properties",
-                                  "PropertiesChanged",
-                                  g_variant_new("(sa{sv}as)", sni_interface, &changed, nullptr), nullptr);
+                                  "PropertiesChanged", g_variant_new("(sa{sv}as)", sni_interface, &changed, nullptr),
+                                  nullptr);
 }
 
 GVariant* SniItem::property(const char* name) const {
@@ -330,8 +329,7 @@ GVariant* SniItem::on_get_property(GDBusConnection*, const gchar*, const gchar*,
                                    GError** error, gpointer token) {
     SniItem* self = Lease<SniItem>::resolve(token);
     GVariant* value = self ? self->property(property) : nullptr;
-    if (!value)
-        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No such property '%s'", property);
+    if (!value) g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No such property '%s'", property);
     return value;
 }
 
@@ -392,8 +390,8 @@ void SniItem::on_host_registered(GDBusConnection*, const gchar*, const gchar*, c
 }
 
 // One host left; the watcher may serve others, so ask rather than assume.
-void SniItem::on_host_unregistered(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                                   GVariant*, gpointer token) {
+void SniItem::on_host_unregistered(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+                                   gpointer token) {
     SniItem* self = Lease<SniItem>::resolve(token);
     if (!self || !self->visible_ || !self->registered_) return;
     self->query_host();

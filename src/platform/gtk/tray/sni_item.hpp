@@ -32,17 +32,17 @@ enum class HostState { Pending, Hosted, Unavailable };
 // What the item shows at the start.
 struct SniContent {
     std::string id;
-    std::string name;     // Title: the program's name, which panels list the item by
-    std::string label;    // XAyatanaLabel: the live text beside the icon
-    std::string tooltip;  // plain text
+    std::string name;                         // Title: the program's name, which panels list the item by
+    std::string label;                        // XAyatanaLabel: the live text beside the icon
+    std::string tooltip;                      // plain text
     std::optional<platform::RgbaImage> icon;  // already checked
-    std::string menu_path;                      // empty: no menu
+    std::string menu_path;                    // empty: no menu
     bool item_is_menu = false;
 };
 
 struct SniHandlers {
-    std::function<void(const platform::TrayEvent&)> on_event;   // Activate, SecondaryActivate, ContextMenu
-    std::function<void()> on_context_menu;                      // the host asks the item to show its menu
+    std::function<void(const platform::TrayEvent&)> on_event;  // Activate, SecondaryActivate, ContextMenu
+    std::function<void()> on_context_menu;                     // the host asks the item to show its menu
     std::function<void(HostState)> on_host_state;
 };
 
@@ -80,17 +80,15 @@ private:
     void cancel_retry();
 
     static void on_method_call(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
-                               const gchar* method, GVariant* args, GDBusMethodInvocation* invocation,
-                               gpointer token);
-    static GVariant* on_get_property(GDBusConnection*, const gchar* sender, const gchar* path,
-                                     const gchar* interface, const gchar* property, GError** error,
-                                     gpointer token);
+                               const gchar* method, GVariant* args, GDBusMethodInvocation* invocation, gpointer token);
+    static GVariant* on_get_property(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
+                                     const gchar* property, GError** error, gpointer token);
     static void on_name_acquired(GDBusConnection*, const gchar* name, gpointer token);
     static void on_name_lost(GDBusConnection*, const gchar* name, gpointer token);
     static void on_watcher_appeared(GDBusConnection*, const gchar* name, const gchar* owner, gpointer token);
     static void on_watcher_vanished(GDBusConnection*, const gchar* name, gpointer token);
-    static void on_host_registered(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                                   GVariant*, gpointer token);
+    static void on_host_registered(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+                                   gpointer token);
     static void on_host_unregistered(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                                      GVariant*, gpointer token);
     static gboolean on_retry(gpointer token);
@@ -109,15 +107,15 @@ private:
     guint host_gone_signal_id_ = 0;
     guint owner_id_ = 0;
     guint retry_source_ = 0;
-    guint retry_delay_ms_ = 0;     // the next retry's delay; 0 until a registration failed
+    guint retry_delay_ms_ = 0;  // the next retry's delay; 0 until a registration failed
 
     bool visible_ = false;
     bool name_owned_ = false;
-    bool name_lost_ = false;       // the bus took the name away (or never gave it)
+    bool name_lost_ = false;  // the bus took the name away (or never gave it)
     bool watcher_present_ = false;
-    bool watcher_known_ = false;   // the watch has reported once
-    bool registered_ = false;      // the watcher accepted the current bus name
-    unsigned registration_ = 0;    // increases with every attempt; late answers of older ones are ignored
+    bool watcher_known_ = false;  // the watch has reported once
+    bool registered_ = false;     // the watcher accepted the current bus name
+    unsigned registration_ = 0;   // increases with every attempt; late answers of older ones are ignored
     std::string bus_name_;
     HostState host_state_ = HostState::Pending;
 };

@@ -28,8 +28,8 @@ StatusIcon::StatusIcon(bool menu_on_left_click, Handlers handlers)
                           Lease<StatusIcon>::drop_closure, GConnectFlags{});
     g_signal_connect_data(icon_, "button-release-event", G_CALLBACK(on_button_release), lease_.token(),
                           Lease<StatusIcon>::drop_closure, GConnectFlags{});
-    g_signal_connect_data(icon_, "activate", G_CALLBACK(on_activate), lease_.token(),
-                          Lease<StatusIcon>::drop_closure, GConnectFlags{});
+    g_signal_connect_data(icon_, "activate", G_CALLBACK(on_activate), lease_.token(), Lease<StatusIcon>::drop_closure,
+                          GConnectFlags{});
     g_signal_connect_data(icon_, "popup-menu", G_CALLBACK(on_popup_menu), lease_.token(),
                           Lease<StatusIcon>::drop_closure, GConnectFlags{});
 }
@@ -54,8 +54,8 @@ platform::Rect StatusIcon::geometry() const {
     if (!gtk_status_icon_get_geometry(icon_, &screen, &area, nullptr) || !screen) return {};
     // GDK reports application pixels; the port speaks physical pixels.
     int scale = 1;
-    if (GdkMonitor* monitor = gdk_display_get_monitor_at_point(gdk_screen_get_display(screen),
-                                                               area.x + area.width / 2, area.y + area.height / 2))
+    if (GdkMonitor* monitor = gdk_display_get_monitor_at_point(gdk_screen_get_display(screen), area.x + area.width / 2,
+                                                               area.y + area.height / 2))
         scale = gdk_monitor_get_scale_factor(monitor);
     return {static_cast<double>(area.x) * scale, static_cast<double>(area.y) * scale,
             static_cast<double>(area.width) * scale, static_cast<double>(area.height) * scale};
