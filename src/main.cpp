@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     // libcurl's process-wide set-up is not thread-safe: done here, before any thread starts.
     // Without it the program still runs; the tray logs why it has no HTTP client.
     if (const auto started = kestrune::net::start_http(); !started)
-        std::fprintf(stderr, "kestrune: %s\n", started.error().c_str());
+        (void)std::fprintf(stderr, "kestrune: %s\n", started.error().c_str());
     // The shell lives as long as the process: worker threads are never
     // joined and may still call into it while the process ends.
     auto* platform = kestrune::gtk::make_gtk_platform(args).release();
@@ -23,6 +23,6 @@ int main(int argc, char** argv) {
 #else
     const int code = kestrune::app::run_application(*platform, std::move(args));
 #endif
-    std::fflush(nullptr);
+    (void)std::fflush(nullptr);
     std::_Exit(code);
 }

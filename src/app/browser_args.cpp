@@ -20,9 +20,10 @@ platform::Status apply_browser_arguments() {
         current = value;
     const std::string next = browser_arguments_with_disable_gpu(current);
     if (current && *current == next) return {};
-    if (::setenv(browser_arguments_variable, next.c_str(), 1) != 0)
-        return platform::fail(std::string("cannot set ") + browser_arguments_variable + " (" + std::strerror(errno) +
-                              ")");
+    // Runs first in run_application, before the program starts any thread.
+    if (::setenv(browser_arguments_variable, next.c_str(), 1) != 0)  // NOLINT(concurrency-mt-unsafe): no thread yet
+        return platform::fail(std::string("cannot set ") + browser_arguments_variable + " (" +
+                              support::errno_text(errno) + ")");
     return {};
 }
 

@@ -44,7 +44,8 @@ void terminate_logger() {
         } catch (const char* error) {
             text = error != nullptr ? error : "";
             has_text = error != nullptr;
-        } catch (...) {}
+        } catch (...) {  // NOLINT(bugprone-empty-catch): an exception of another type has no text to show
+        }
     }
     write_panic("<uncaught exception>:0", has_text ? std::optional<std::string_view>(text) : std::nullopt);
     if (previous_terminate != nullptr) previous_terminate();
@@ -76,8 +77,8 @@ void panic(std::string_view message, std::source_location where) {
     const std::string location = location_text(where);
     write_panic(location, message);
     // The usual report, as the default handling would print it.
-    std::fprintf(stderr, "thread '%s' panicked at %s:\n%.*s\n", support::current_thread_name().c_str(),
-                 location.c_str(), static_cast<int>(message.size()), message.data());
+    (void)std::fprintf(stderr, "thread '%s' panicked at %s:\n%.*s\n", support::current_thread_name().c_str(),
+                       location.c_str(), static_cast<int>(message.size()), message.data());
     std::abort();
 }
 

@@ -77,7 +77,7 @@ void on_fatal_signal(int signal) {
     }
     errno = saved_errno;
     // The handler was installed with SA_RESETHAND: the default action runs now.
-    raise(signal);
+    (void)raise(signal);
 }
 
 }  // namespace

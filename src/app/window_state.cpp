@@ -1,4 +1,5 @@
 #include "app/window_state.hpp"
+#include "support/text.hpp"
 
 #include <unistd.h>
 
@@ -88,7 +89,7 @@ platform::Status merge_window_states(const std::filesystem::path& dir, const Win
     const fs::path temporary = dir / (std::string(window_state_file) + ".tmp" + std::to_string(::getpid()));
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return platform::fail("cannot write " + temporary.string() + " (" + std::strerror(errno) + ")");
+        if (!out) return platform::fail("cannot write " + temporary.string() + " (" + support::errno_text(errno) + ")");
         out << serialize_window_states(states);
         out.flush();
         if (!out) {

@@ -119,7 +119,9 @@ private:
         Slist header_list;
         for (const auto& [name, value] : headers) {
             if (!sendable_header(name, value)) return platform::fail("the header " + name + " cannot be sent");
-            const std::string line = value.empty() ? name + ";" : name + ": " + value;
+            std::string line = name;
+            line += value.empty() ? ";" : ": ";
+            line += value;
             curl_slist* grown = curl_slist_append(header_list.get(), line.c_str());
             if (grown == nullptr) return platform::fail("out of memory");
             (void)header_list.release();
@@ -184,7 +186,7 @@ private:
 }  // namespace
 
 std::string body_over_limit_text(std::size_t limit) {
-    constexpr std::size_t mib = 1024 * 1024;
+    constexpr std::size_t mib = std::size_t{1024} * 1024;
     if (limit != 0 && limit % mib == 0) return "response body over " + std::to_string(limit / mib) + " MiB";
     return "response body over " + std::to_string(limit) + " bytes";
 }

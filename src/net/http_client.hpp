@@ -28,7 +28,7 @@ struct Response {
 using ProxyLookup = std::function<platform::Result<std::string>(const std::string& url)>;
 
 inline constexpr std::chrono::milliseconds default_timeout{30'000};
-inline constexpr std::size_t default_body_limit = 1024 * 1024;
+inline constexpr std::size_t default_body_limit = std::size_t{1024} * 1024;
 
 struct ClientOptions {
     // The whole request, from resolving the host to the last byte of the body.

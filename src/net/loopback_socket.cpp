@@ -1,4 +1,5 @@
 #include "net/loopback_socket.hpp"
+#include "support/text.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -14,7 +15,7 @@ namespace kestrune::net {
 
 namespace {
 
-std::string error_text(int error) { return std::strerror(error); }
+std::string error_text(int error) { return support::errno_text(error); }
 
 // accept(2): errors of a connection that was already lost are passed on by
 // accept; they say nothing about the listener, so the next one is tried.

@@ -61,7 +61,7 @@ platform::Result<int> transfer_get(const std::string& url, const Headers& header
 
     std::unique_ptr<curl_slist, SlistDeleter> header_list;
     for (const auto& [name, value] : headers) {
-        curl_slist* grown = curl_slist_append(header_list.get(), (name + ": " + value).c_str());
+        curl_slist* grown = curl_slist_append(header_list.get(), (name + ": ").append(value).c_str());
         if (grown == nullptr) return platform::fail("out of memory");
         (void)header_list.release();
         header_list.reset(grown);

@@ -20,7 +20,7 @@ std::expected<std::string, ReadFailure> read_text_file(const std::filesystem::pa
     if (error) return std::unexpected(ReadFailure{ReadProblem::Failed, error.message()});
     if (fs::is_directory(status)) return std::unexpected(ReadFailure{ReadProblem::Failed, "it is a directory"});
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::unexpected(ReadFailure{ReadProblem::Failed, std::strerror(errno)});
+    if (!in) return std::unexpected(ReadFailure{ReadProblem::Failed, support::errno_text(errno)});
     std::string text;
     char buffer[8192];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
@@ -40,7 +40,7 @@ platform::Status replace_text_file(const std::filesystem::path& path, const std:
     std::error_code error;
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return platform::fail("cannot write " + temporary.string() + " (" + std::strerror(errno) + ")");
+        if (!out) return platform::fail("cannot write " + temporary.string() + " (" + support::errno_text(errno) + ")");
         out << text;
         out.flush();
         if (!out) {

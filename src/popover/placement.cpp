@@ -99,12 +99,13 @@ void place_in_corner(app::App& app) {
         (void)place_near_tray(app);
         return;
     }
+    const auto& area = **monitor;  // NOLINT(bugprone-unchecked-optional-access): both checked just above
     const auto size = app.platform.outer_size(label);
     if (!size) {
         (void)place_near_tray(app);
         return;
     }
-    if (!app.platform.set_position(label, corner_position(**monitor, *size))) (void)place_near_tray(app);
+    if (!app.platform.set_position(label, corner_position(area, *size))) (void)place_near_tray(app);
 }
 
 void place_at_saved_spot(app::App& app, const PopoverRect& saved, const std::vector<platform::Monitor>& monitors) {

@@ -152,8 +152,8 @@ void restore_popover_prefs(app::App& app) {
     }
     if (const auto applied = set_popover_on_top(app, prefs->always_on_top); !applied)
         app::log_line(app, "popover: " + applied.error());
-    if (prefs->shortcut)
-        if (const auto activated = activate_shortcut(app, *prefs->shortcut); !activated)
+    if (const auto& shortcut = prefs->shortcut)
+        if (const auto activated = activate_shortcut(app, *shortcut); !activated)
             app.state.last_shortcut_error.set(activated.error());
 }
 

@@ -51,12 +51,13 @@ ListenerStep loopback_listener_tick(app::App& app, LoopbackListener& listener) {
             end_listener(listener);
             return ListenerStep::AcceptFailed;
         }
-        if (!*accepted) break;
+        auto& socket = *accepted;
+        if (!socket) break;
         if (listener.waiting.size() >= max_waiting_connections) {
             refuse(app, std::move(listener.waiting.front().socket));
             listener.waiting.pop_front();
         }
-        listener.waiting.push_back({std::move(**accepted), now + connection_deadline});
+        listener.waiting.push_back({std::move(*socket), now + connection_deadline});
         listener.most_waiting = std::max(listener.most_waiting, listener.waiting.size());
     }
     if (listener.waiting.empty()) return ListenerStep::Waiting;
@@ -64,6 +65,7 @@ ListenerStep loopback_listener_tick(app::App& app, LoopbackListener& listener) {
     // Each connection gets one receive once its request arrived; one that sent
     // nothing in time is an empty request.
     std::vector<int> fds;
+    fds.reserve(listener.waiting.size());
     for (const auto& connection : listener.waiting) fds.push_back(connection.socket.fd());
     const auto ready = net::wait_readable(fds, std::chrono::milliseconds(0));
     std::deque<WaitingConnection> still_waiting;

@@ -96,7 +96,7 @@ std::string key_id_text(const MinisignKeyId& id) {
     std::string out;
     char digits[3];
     for (auto it = id.rbegin(); it != id.rend(); ++it) {
-        std::snprintf(digits, sizeof digits, "%02X", *it);
+        (void)std::snprintf(digits, sizeof digits, "%02X", *it);
         out += digits;
     }
     return out;
@@ -141,16 +141,17 @@ platform::Status verify_minisign_file(const MinisignPublicKey& key, const Minisi
     std::ifstream in(file, std::ios::binary);
     if (!in) return platform::fail("the package could not be read");
     std::vector<std::uint8_t> buffer(1 << 16);
+    const auto chunk = static_cast<std::streamsize>(buffer.size());
     if (!signature.prehashed) {
         std::vector<std::uint8_t> whole;
-        while (in.read(reinterpret_cast<char*>(buffer.data()), buffer.size()) || in.gcount() > 0)
+        while (in.read(reinterpret_cast<char*>(buffer.data()), chunk) || in.gcount() > 0)
             whole.insert(whole.end(), buffer.begin(), buffer.begin() + in.gcount());
         if (in.bad()) return platform::fail("the package could not be read");
         return check_signature(key, signature, whole.data(), whole.size());
     }
     crypto_generichash_state state;
     crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
-    while (in.read(reinterpret_cast<char*>(buffer.data()), buffer.size()) || in.gcount() > 0)
+    while (in.read(reinterpret_cast<char*>(buffer.data()), chunk) || in.gcount() > 0)
         crypto_generichash_update(&state, buffer.data(), static_cast<unsigned long long>(in.gcount()));
     if (in.bad()) return platform::fail("the package could not be read");
     std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};

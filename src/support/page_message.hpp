@@ -11,7 +11,7 @@
 
 namespace kestrune::support {
 
-inline constexpr std::size_t page_message_limit = 1024 * 1024;  // bytes
+inline constexpr std::size_t page_message_limit = std::size_t{1024} * 1024;  // bytes
 
 struct PageMessage {
     std::string name;

@@ -77,14 +77,15 @@ std::optional<std::int64_t> parse_rfc3339_unix_seconds(std::string_view text) {
         if (!offset_hours || !expect(text, pos, ':')) return std::nullopt;
         const auto offset_minutes = digits(text, pos, 2);
         if (!offset_minutes || *offset_hours > 23 || *offset_minutes > 59) return std::nullopt;
-        offset_seconds = (zone == '+' ? 1 : -1) * (*offset_hours * 3600 + *offset_minutes * 60);
+        offset_seconds =
+            (zone == '+' ? 1 : -1) * (std::int64_t{*offset_hours} * 3600 + std::int64_t{*offset_minutes} * 60);
     } else if (zone != 'Z' && zone != 'z') {
         return std::nullopt;
     }
     if (pos != text.size()) return std::nullopt;
 
     const std::int64_t days = days_from_civil(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day));
-    return days * 86400 + *hour * 3600 + *minute * 60 + *second - offset_seconds;
+    return days * 86400 + std::int64_t{*hour} * 3600 + std::int64_t{*minute} * 60 + *second - offset_seconds;
 }
 
 }  // namespace kestrune::support

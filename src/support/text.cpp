@@ -1,8 +1,15 @@
 #include "support/text.hpp"
 
 #include <cstdio>
+#include <cstring>
 
 namespace kestrune::support {
+
+std::string errno_text(int error) {
+    char buffer[256];
+    // The GNU strerror_r: returns either buffer or a static, immutable text.
+    return ::strerror_r(error, buffer, sizeof buffer);
+}
 
 std::string escape_for_list(std::string_view text) {
     std::string out;
@@ -24,7 +31,7 @@ std::string escape_for_list(std::string_view text) {
                 // a malformed byte is kept as it is.
                 if (cp < 0x20 || cp == 0x7f || (length == 2 && cp >= 0x80 && cp <= 0x9f)) {
                     char escaped[12];
-                    std::snprintf(escaped, sizeof escaped, "\\u{%x}", static_cast<unsigned>(cp));
+                    (void)std::snprintf(escaped, sizeof escaped, "\\u{%x}", static_cast<unsigned>(cp));
                     out += escaped;
                 } else {
                     out.append(text.substr(pos, length));
@@ -63,21 +70,21 @@ char32_t decode_utf8_at(std::string_view text, std::size_t pos, std::size_t& len
     const unsigned char lead = byte(pos);
     std::size_t need = 0;
     char32_t cp = 0;
-    if (lead < 0x80) {
+    // ASCII, and a byte no sequence starts with, read as themselves.
+    const bool starts_sequence = (lead & 0xE0) == 0xC0 || (lead & 0xF0) == 0xE0 || (lead & 0xF8) == 0xF0;
+    if (!starts_sequence) {
         length = 1;
         return lead;
-    } else if ((lead & 0xE0) == 0xC0) {
+    }
+    if ((lead & 0xE0) == 0xC0) {
         need = 1;
         cp = lead & 0x1F;
     } else if ((lead & 0xF0) == 0xE0) {
         need = 2;
         cp = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
+    } else {
         need = 3;
         cp = lead & 0x07;
-    } else {
-        length = 1;
-        return lead;
     }
     if (pos + need >= text.size()) {
         length = 1;

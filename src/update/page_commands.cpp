@@ -20,16 +20,18 @@ PageCheckAnswer page_check(app::App& app) {
         return failure("This copy of Kestrune can't update itself (" + updater.error() + ").");
     }
     const auto result = (*updater)->check();
-    if (!result)
-        app::log_line(app, "updater: page check failed (" + result.error() + ")");
-    else if (!*result)
-        app::log_line(app, "updater: page check, already current");
-    else
-        app::log_line(app, "updater: page check, " + (*result)->version + " available");
     record_check_result(app, result);
-    if (!result) return failure("Couldn't reach the update server: " + result.error());
-    return PageCheckAnswer{
-        .ok = true, .version = *result ? std::optional((*result)->version) : std::nullopt, .failure = {}};
+    if (!result) {
+        app::log_line(app, "updater: page check failed (" + result.error() + ")");
+        return failure("Couldn't reach the update server: " + result.error());
+    }
+    const platform::CheckResult& offered = *result;
+    if (!offered) {
+        app::log_line(app, "updater: page check, already current");
+        return PageCheckAnswer{.ok = true, .version = std::nullopt, .failure = {}};
+    }
+    app::log_line(app, "updater: page check, " + offered->version + " available");
+    return PageCheckAnswer{.ok = true, .version = offered->version, .failure = {}};
 }
 
 // The memo's answer while it is under two minutes old (whole seconds at most 119).
@@ -87,12 +89,13 @@ platform::Result<nlohmann::json> install_update_command(app::App& app) {
         app::log_line(app, "updater: button check failed (" + result.error() + ")");
         return platform::fail("Couldn't reach the update server: " + result.error());
     }
-    if (!*result) {
+    const platform::CheckResult& offered = *result;
+    if (!offered) {
         record_check_result(app, result);
         app::log_line(app, "updater: button pressed, already current");
         return platform::fail("Kestrune " + running + " is already the latest version.");
     }
-    const platform::UpdateDescriptor& update = **result;
+    const platform::UpdateDescriptor& update = *offered;
     app::log_line(app, "updater: installing " + update.version + " from the update button");
     if (const auto installed = (*updater)->download_and_install(update); !installed) {
         app::log_line(app, "updater: button install failed (" + installed.error() + ")");

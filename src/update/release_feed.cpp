@@ -89,9 +89,8 @@ platform::Result<Release> parse_release_json(std::string_view body, const std::v
     }
     if (const auto date = json.find("pub_date"); date != json.end() && !date->is_null()) {
         if (!date->is_string()) return platform::fail(std::string(invalid_pub_date) + "not a string");
-        const auto seconds = support::parse_rfc3339_unix_seconds(date->get_ref<const std::string&>());
-        if (!seconds) return platform::fail(std::string(invalid_pub_date) + "not an RFC 3339 date-time");
-        release.pub_date = *seconds;
+        release.pub_date = support::parse_rfc3339_unix_seconds(date->get_ref<const std::string&>());
+        if (!release.pub_date) return platform::fail(std::string(invalid_pub_date) + "not an RFC 3339 date-time");
     }
 
     const auto platforms = json.find("platforms");

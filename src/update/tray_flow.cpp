@@ -83,13 +83,14 @@ UpdateOutcome run_update_flow(app::App& app, bool interactive) {
                                 "Couldn't check for an update: " + result.error() + "\n\n" + check_connection_text);
         return UpdateOutcome::CheckFailed;
     }
-    if (!*result) {
+    const platform::CheckResult& offered = *result;
+    if (!offered) {
         app::log_line(app, "updater: already current");
         if (interactive) show_update_message(app, update_title, "Kestrune " + running + " is the latest version.");
         return UpdateOutcome::Done;
     }
 
-    const platform::UpdateDescriptor& update = **result;
+    const platform::UpdateDescriptor& update = *offered;
     app::log_line(app, "updater: " + update.version + " available");
     if (!interactive && put_off(app, update.version)) {
         app::log_line(app, "updater: " + update.version + " put off with Later; not asking again yet");

@@ -18,7 +18,8 @@ void CheckInProgress::release() {
 
 void record_check_result(app::App& app, const platform::Result<platform::CheckResult>& result) {
     if (!result) return;
-    app.state.available_update.set(*result ? std::optional<std::string>((*result)->version) : std::nullopt);
+    const platform::CheckResult& offered = *result;
+    app.state.available_update.set(offered ? std::optional<std::string>(offered->version) : std::nullopt);
 }
 
 std::string running_version_text(const app::App& app) { return app.config.version; }

@@ -10,6 +10,7 @@
 #include "platform/gtk/desktop_files.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "platform/gtk/make_platform.hpp"
+#include "support/text.hpp"
 
 namespace kestrune::gtk {
 
@@ -25,6 +26,7 @@ std::string no_display_message() {
 
 std::vector<char*> c_argv(std::vector<std::string>& args) {
     std::vector<char*> out;
+    out.reserve(args.size() + 1);
     for (auto& arg : args) out.push_back(arg.data());
     out.push_back(nullptr);
     return out;
@@ -112,6 +114,7 @@ int GtkPlatform::on_command_line(GApplicationCommandLine* command_line) {
     int argc = 0;
     gchar** raw = g_application_command_line_get_arguments(command_line, &argc);
     std::vector<std::string> args;
+    args.reserve(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i) args.emplace_back(raw[i] ? raw[i] : "");
     g_strfreev(raw);
     const gchar* cwd = g_application_command_line_get_cwd(command_line);
@@ -198,7 +201,8 @@ platform::Status GtkPlatform::restart() {
         }
         auto args = c_argv(kept);
         ::execv(executable_.c_str(), args.data());
-        return platform::fail(std::string("the program could not be started anew (") + std::strerror(errno) + ")");
+        return platform::fail(std::string("the program could not be started anew (") + support::errno_text(errno) +
+                              ")");
     });
 }
 

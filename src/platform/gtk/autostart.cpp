@@ -17,6 +17,7 @@ std::string autostart_path(const platform::ShellConfig& config) {
 
 platform::Status GtkPlatform::enable_autostart() {
     std::vector<std::string> args;
+    args.reserve(launch_args_.size());
     for (const auto& arg : launch_args_) args.push_back(support::desktop_exec_argument(arg));
     const auto exec = exec_line(args);
     if (!exec) return platform::fail(exec.error());

@@ -43,7 +43,7 @@ GtkWidget* make_dialog(GtkWindow* parent, const DialogSpec& spec) {
 }
 
 // Runs the dialog and returns the response (GTK_RESPONSE_DELETE_EVENT when closed by its window button).
-int run_dialog(GtkPlatform&, std::function<GtkWindow*()> parent_of, DialogSpec spec) {
+int run_dialog(GtkPlatform&, const std::function<GtkWindow*()>& parent_of, const DialogSpec& spec) {
     if (is_main_thread()) {
         GtkWidget* dialog = make_dialog(parent_of(), spec);
         const int response = gtk_dialog_run(GTK_DIALOG(dialog));
@@ -72,7 +72,7 @@ int run_dialog(GtkPlatform&, std::function<GtkWindow*()> parent_of, DialogSpec s
 platform::Status GtkPlatform::message_dialog(const std::string& title, const std::string& text,
                                              platform::DialogKind kind) {
     DialogSpec spec{title, text, kind, {{ok_label, GTK_RESPONSE_OK}}, GTK_RESPONSE_OK};
-    (void)run_dialog(*this, [this] { return find("main") ? find("main")->window : nullptr; }, std::move(spec));
+    (void)run_dialog(*this, [this] { return find("main") ? find("main")->window : nullptr; }, spec);
     return {};
 }
 
@@ -81,8 +81,7 @@ platform::Result<bool> GtkPlatform::ask_dialog(const std::string& title, const s
                                                const std::string& no_label) {
     DialogSpec spec{
         title, text, kind, {{no_label, GTK_RESPONSE_REJECT}, {yes_label, GTK_RESPONSE_ACCEPT}}, GTK_RESPONSE_ACCEPT};
-    const int response =
-        run_dialog(*this, [this] { return find("main") ? find("main")->window : nullptr; }, std::move(spec));
+    const int response = run_dialog(*this, [this] { return find("main") ? find("main")->window : nullptr; }, spec);
     return response == GTK_RESPONSE_ACCEPT;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/gtk/gtk_platform.hpp"
 #include "platform/gtk/shell_open.hpp"
+#include "support/text.hpp"
 
 namespace kestrune::gtk {
 
@@ -20,7 +21,7 @@ platform::Result<std::string> executable_path() {
     std::string buffer(4096, '\0');
     const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (length < 0)
-        return platform::fail(std::string("cannot find the running program (") + std::strerror(errno) + ")");
+        return platform::fail(std::string("cannot find the running program (") + support::errno_text(errno) + ")");
     if (static_cast<std::size_t>(length) >= buffer.size()) return platform::fail("the program's path is too long");
     buffer.resize(static_cast<std::size_t>(length));
     return buffer;

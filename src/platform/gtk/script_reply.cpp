@@ -42,7 +42,7 @@ PendingReply::PendingReply(WebKitScriptMessageReply* reply, JSCContext* context,
       context_(JSC_CONTEXT(g_object_ref(context))),
       what_(std::move(what)) {}
 
-PendingReply::~PendingReply() {
+PendingReply::~PendingReply() {  // NOLINT(bugprone-exception-escape): only an allocation can throw; OOM ends us anyway
     if (reply_ != nullptr) answer_on_main(reply_, context_, std::unexpected(what_ + " gave no answer"));
 }
 

@@ -50,8 +50,9 @@ void GtkPlatform::restore_window_state(const std::shared_ptr<WindowRecord>& reco
 }
 
 void GtkPlatform::correct_restored_size(const std::shared_ptr<WindowRecord>& record) {
-    if (!record->restored_outer_size || record->window == nullptr) return;
-    const platform::PhysicalSize wanted = *record->restored_outer_size;
+    const auto restored = record->restored_outer_size;
+    if (!restored || record->window == nullptr) return;
+    const platform::PhysicalSize wanted = *restored;
     record->restored_outer_size.reset();
     if (gtk_window_is_maximized(record->window)) return;
     const auto outer = window_size(*record, true);
@@ -105,7 +106,7 @@ void GtkPlatform::save_window_state() {
     }
     app::WindowStates updates;
     for (const auto& [label, record] : windows_)
-        if (record->remembered) updates[label] = *record->remembered;
+        if (const auto& remembered = record->remembered) updates[label] = *remembered;
     if (updates.empty()) return;
     const auto dir = config_dir();
     if (!dir) return;

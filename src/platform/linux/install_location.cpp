@@ -8,11 +8,11 @@ namespace kestrune::linux_updater {
 
 namespace {
 
-std::string trimmed(std::string text) {
+std::string trimmed(std::string_view text) {
     const auto begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) return {};
+    if (begin == std::string_view::npos) return {};
     const auto end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
+    return std::string(text.substr(begin, end - begin + 1));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/linux/archive_extract.hpp"
 #include "platform/linux/install_location.hpp"
 #include "support/minisign.hpp"
+#include "support/text.hpp"
 #include "update/release_feed.hpp"
 
 namespace kestrune::linux_updater {
@@ -42,7 +43,8 @@ platform::Result<fs::path> make_temp_file(const fs::path& beside, const std::str
     std::string pattern = (beside.parent_path() / ("." + beside.filename().string() + suffix + "-XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
-        return platform::fail("could not make a file beside " + beside.string() + " (" + std::strerror(errno) + ")");
+        return platform::fail("could not make a file beside " + beside.string() + " (" + support::errno_text(errno) +
+                              ")");
     ::close(fd);
     return fs::path(pattern);
 }
@@ -50,7 +52,8 @@ platform::Result<fs::path> make_temp_file(const fs::path& beside, const std::str
 platform::Result<fs::path> make_temp_dir(const fs::path& beside, const std::string& suffix) {
     std::string pattern = (beside.parent_path() / ("." + beside.filename().string() + suffix + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr)
-        return platform::fail("could not make a folder beside " + beside.string() + " (" + std::strerror(errno) + ")");
+        return platform::fail("could not make a folder beside " + beside.string() + " (" + support::errno_text(errno) +
+                              ")");
     return fs::path(pattern);
 }
 
@@ -61,7 +64,7 @@ platform::Result<fs::path> unpacked_install(const fs::path& staging, const std::
     for (const auto& entry : fs::directory_iterator(staging, error)) entries.push_back(entry.path());
     if (error || entries.size() != 1 || !fs::is_directory(fs::symlink_status(entries.front())))
         return platform::fail("the package does not hold one Kestrune folder");
-    const auto root = entries.front();
+    auto root = entries.front();
     const auto program = fs::symlink_status(root / executable_name);
     if (!fs::is_regular_file(program) || (program.permissions() & fs::perms::owner_exec) == fs::perms::none)
         return platform::fail("the package has no program \"" + executable_name + "\"");
@@ -153,7 +156,7 @@ private:
     platform::Status swap_in(const fs::path& unpacked) {
         (void)remove_previous_install(location_);
         if (::renameat2(AT_FDCWD, unpacked.c_str(), AT_FDCWD, location_.folder.c_str(), RENAME_EXCHANGE) != 0)
-            return platform::fail("could not put the new version in place (" + std::string(std::strerror(errno)) + ")");
+            return platform::fail("could not put the new version in place (" + support::errno_text(errno) + ")");
         // `unpacked` now names the old version; a failure here only leaves it
         // in the staging folder, which is removed anyway.
         std::error_code ignored;
