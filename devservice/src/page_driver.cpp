@@ -33,7 +33,7 @@ std::optional<nlohmann::json> take_action(PageDriver& driver, std::string_view p
     return std::nullopt;
 }
 
-std::uint64_t record_page_event(PageDriver& driver, nlohmann::json event, std::string_view listener) {
+std::uint64_t record_page_event(PageDriver& driver, nlohmann::ordered_json event, std::string_view listener) {
     std::scoped_lock lock(driver.mutex);
     const std::uint64_t seq = driver.next_event_seq++;
     event["seq"] = seq;
@@ -44,8 +44,8 @@ std::uint64_t record_page_event(PageDriver& driver, nlohmann::json event, std::s
     return seq;
 }
 
-nlohmann::json page_events_since(PageDriver& driver, std::uint64_t since) {
-    nlohmann::json list = nlohmann::json::array();
+nlohmann::ordered_json page_events_since(PageDriver& driver, std::uint64_t since) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
     std::scoped_lock lock(driver.mutex);
     for (const auto& event : driver.events) {
         if (event.value("seq", std::uint64_t{0}) > since) list.push_back(event);

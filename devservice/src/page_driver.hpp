@@ -24,7 +24,7 @@ struct PageDriver {
     std::mutex mutex;
     std::deque<PageAction> pending;
     std::uint64_t next_action_id = 1;
-    std::deque<nlohmann::json> events;
+    std::deque<nlohmann::ordered_json> events;  // members in the order the page sent them
     std::uint64_t next_event_seq = 1;
 };
 
@@ -35,10 +35,10 @@ std::uint64_t queue_action(PageDriver& driver, std::string_view page, std::strin
 std::optional<nlohmann::json> take_action(PageDriver& driver, std::string_view page, std::string_view host);
 
 // Keeps an event a page reported, adding "seq" and "listener"; returns its number.
-std::uint64_t record_page_event(PageDriver& driver, nlohmann::json event, std::string_view listener);
+std::uint64_t record_page_event(PageDriver& driver, nlohmann::ordered_json event, std::string_view listener);
 
 // {"events": [...after seq `since`...], "last": <highest number so far>}
-nlohmann::json page_events_since(PageDriver& driver, std::uint64_t since);
+nlohmann::ordered_json page_events_since(PageDriver& driver, std::uint64_t since);
 
 void reset(PageDriver& driver);
 

@@ -127,9 +127,10 @@ void add_test_page_routes(httplib::Server& server, Services& services, const std
         send_json(res, 200, *action);
     });
     server.Post(page_event_path, [&services, listener](const httplib::Request& req, httplib::Response& res) {
-        const auto body = json_object_body(req);
-        if (!body) return send_error(res, 400, "Send a JSON object.");
-        record_page_event(services.driver, *body, listener);
+        // Kept as sent: a test may check the order of an answer's members.
+        auto body = nlohmann::ordered_json::parse(req.body, nullptr, false);
+        if (body.is_discarded() || !body.is_object()) return send_error(res, 400, "Send a JSON object.");
+        record_page_event(services.driver, std::move(body), listener);
         res.status = 204;
     });
 }

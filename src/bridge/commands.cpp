@@ -13,7 +13,7 @@ namespace kestrune::bridge {
 
 namespace {
 
-using Answer = std::expected<nlohmann::json, std::string>;
+using Answer = std::expected<platform::CommandAnswer, std::string>;
 
 struct Guard {
     const char* log_label;
@@ -30,7 +30,7 @@ constexpr Guard install_update_guard{"updater: install", "Updates can only be st
 
 Answer null_answer(const platform::Status& status) {
     if (!status) return std::unexpected(status.error());
-    return nlohmann::json(nullptr);
+    return platform::CommandAnswer(nullptr);
 }
 
 // Runs a guarded synchronous command and answers before returning.
@@ -73,7 +73,7 @@ bool dispatch_set_session(app::App& app, const platform::CommandCall& call, cons
         }
     }
     tray::on_set_session(app, call.label, token->value_or(""), user_id->value_or(""), company_id->value_or(""));
-    respond(nlohmann::json(nullptr));
+    respond(platform::CommandAnswer(nullptr));
     return true;
 }
 

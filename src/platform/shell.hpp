@@ -78,7 +78,10 @@ struct CommandCall {
 
 // Settles the page's promise: a JSON value, or an error text. May be called
 // once, from any thread.
-using CommandResponder = std::function<void(std::expected<nlohmann::json, std::string>)>;
+// A command's answer to the page: its members keep the order they were
+// added in, which is the order the page sees them in.
+using CommandAnswer = nlohmann::ordered_json;
+using CommandResponder = std::function<void(std::expected<CommandAnswer, std::string>)>;
 
 struct Hooks {
     std::function<void(const std::string& label)> page_load;

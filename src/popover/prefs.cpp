@@ -88,22 +88,22 @@ platform::Status save_popover_prefs(app::App& app, const PopoverPrefs& prefs) {
     return {};
 }
 
-nlohmann::json popover_prefs_view(app::App& app, const PopoverPrefs& prefs) {
-    nlohmann::json error = nullptr;
+platform::CommandAnswer popover_prefs_view(app::App& app, const PopoverPrefs& prefs) {
+    platform::CommandAnswer error = nullptr;
     if (prefs.shortcut && app.state.active_shortcut.get() != prefs.shortcut) {
         const auto last = app.state.last_shortcut_error.get();
         error = last ? *last : std::string(saved_not_active);
     }
-    nlohmann::json view = nlohmann::json::object();
+    platform::CommandAnswer view = platform::CommandAnswer::object();
     view["alwaysOnTop"] = prefs.always_on_top;
     view["alwaysOnTopApplies"] = true;
-    view["shortcut"] = prefs.shortcut ? nlohmann::json(*prefs.shortcut) : nlohmann::json(nullptr);
+    view["shortcut"] = prefs.shortcut ? platform::CommandAnswer(*prefs.shortcut) : platform::CommandAnswer(nullptr);
     view["shortcutError"] = error;
     return view;
 }
 
-platform::Result<nlohmann::json> set_popover_prefs(app::App& app, std::optional<bool> always_on_top,
-                                                   std::optional<std::string> shortcut, bool set_shortcut) {
+platform::Result<platform::CommandAnswer> set_popover_prefs(app::App& app, std::optional<bool> always_on_top,
+                                                            std::optional<std::string> shortcut, bool set_shortcut) {
     const auto current = load_popover_prefs(app);
     if (!current) return platform::fail(current.error());
 
@@ -157,14 +157,15 @@ void restore_popover_prefs(app::App& app) {
             app.state.last_shortcut_error.set(activated.error());
 }
 
-platform::Result<nlohmann::json> popover_prefs_command(app::App& app) {
+platform::Result<platform::CommandAnswer> popover_prefs_command(app::App& app) {
     const auto prefs = load_popover_prefs(app);
     if (!prefs) return platform::fail(prefs.error());
     return popover_prefs_view(app, *prefs);
 }
 
-platform::Result<nlohmann::json> set_popover_prefs_command(app::App& app, std::optional<bool> always_on_top,
-                                                           std::optional<std::string> shortcut, bool set_shortcut) {
+platform::Result<platform::CommandAnswer> set_popover_prefs_command(app::App& app, std::optional<bool> always_on_top,
+                                                                    std::optional<std::string> shortcut,
+                                                                    bool set_shortcut) {
     return set_popover_prefs(app, always_on_top, std::move(shortcut), set_shortcut);
 }
 

@@ -31,18 +31,19 @@ platform::Status save_popover_prefs(app::App& app, const PopoverPrefs& prefs);
 
 // What both commands answer: alwaysOnTop, alwaysOnTopApplies, shortcut, shortcutError
 // (that order is also the byte order the JSON object keeps).
-nlohmann::json popover_prefs_view(app::App& app, const PopoverPrefs& prefs);
+platform::CommandAnswer popover_prefs_view(app::App& app, const PopoverPrefs& prefs);
 
 // Saves and applies a change, putting everything back when a step fails.
-platform::Result<nlohmann::json> set_popover_prefs(app::App& app, std::optional<bool> always_on_top,
-                                                   std::optional<std::string> shortcut, bool set_shortcut);
+platform::Result<platform::CommandAnswer> set_popover_prefs(app::App& app, std::optional<bool> always_on_top,
+                                                            std::optional<std::string> shortcut, bool set_shortcut);
 
 // Applies the saved always-on-top preference and shortcut at start.
 void restore_popover_prefs(app::App& app);
 
 // The answers of the two preference commands.
-platform::Result<nlohmann::json> popover_prefs_command(app::App& app);
-platform::Result<nlohmann::json> set_popover_prefs_command(app::App& app, std::optional<bool> always_on_top,
-                                                           std::optional<std::string> shortcut, bool set_shortcut);
+platform::Result<platform::CommandAnswer> popover_prefs_command(app::App& app);
+platform::Result<platform::CommandAnswer> set_popover_prefs_command(app::App& app, std::optional<bool> always_on_top,
+                                                                    std::optional<std::string> shortcut,
+                                                                    bool set_shortcut);
 
 }  // namespace kestrune::popover

@@ -46,19 +46,17 @@ std::optional<PageCheckAnswer> remembered_answer(app::App& app) {
 
 }  // namespace
 
-nlohmann::ordered_json update_status(app::App& app) {
-    nlohmann::ordered_json status = nlohmann::ordered_json::object();
+platform::CommandAnswer update_status(app::App& app) {
+    platform::CommandAnswer status = platform::CommandAnswer::object();
     status["current"] = running_version_text(app);
     const auto available = app.state.available_update.get();
-    status["available"] = available ? nlohmann::ordered_json(*available) : nlohmann::ordered_json(nullptr);
+    status["available"] = available ? platform::CommandAnswer(*available) : platform::CommandAnswer(nullptr);
     return status;
 }
 
-platform::Result<nlohmann::json> update_status_command(app::App& app) {
-    return nlohmann::json::parse(update_status(app).dump());
-}
+platform::Result<platform::CommandAnswer> update_status_command(app::App& app) { return update_status(app); }
 
-platform::Result<nlohmann::json> check_update_command(app::App& app) {
+platform::Result<platform::CommandAnswer> check_update_command(app::App& app) {
     std::optional<PageCheckAnswer> answer = remembered_answer(app);
     if (!answer) {
         if (auto flag = CheckInProgress::take(app.state)) {
@@ -74,7 +72,7 @@ platform::Result<nlohmann::json> check_update_command(app::App& app) {
     return update_status_command(app);
 }
 
-platform::Result<nlohmann::json> install_update_command(app::App& app) {
+platform::Result<platform::CommandAnswer> install_update_command(app::App& app) {
     auto flag = CheckInProgress::take(app.state);
     if (!flag) return platform::fail(already_checking_text);
     const std::string running = running_version_text(app);

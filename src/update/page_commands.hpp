@@ -15,13 +15,13 @@ inline constexpr const char* memo_failure_suffix =
 inline constexpr const char* page_check_busy = "Kestrune is already checking for an update. Try again in a moment.";
 
 // {"current": running version, "available": the known update or null}.
-nlohmann::ordered_json update_status(app::App& app);
+platform::CommandAnswer update_status(app::App& app);
 
-platform::Result<nlohmann::json> update_status_command(app::App& app);
+platform::Result<platform::CommandAnswer> update_status_command(app::App& app);
 // Blocks on the feed; runs off the main thread.
-platform::Result<nlohmann::json> check_update_command(app::App& app);
+platform::Result<platform::CommandAnswer> check_update_command(app::App& app);
 // Blocks on the feed and the download; on success the program starts anew
 // and this never returns. Runs off the main thread.
-platform::Result<nlohmann::json> install_update_command(app::App& app);
+platform::Result<platform::CommandAnswer> install_update_command(app::App& app);
 
 }  // namespace kestrune::update

@@ -140,6 +140,8 @@ class PageUpdate(UpdateTestCase):
         self.assertEqual((status["ok"], status.get("value")), (True, {"current": RUNNING, "available": None}), status)
         first = self.dev.invoke(MAIN_PAGE_PATH, "desktop_check_update", timeout=60)
         self.assertEqual((first["ok"], first.get("value")), (True, {"current": RUNNING, "available": NEWER}), first)
+        # The page gets the members in this order (the dicts above compare without it).
+        self.assertEqual([list(status["value"]), list(first["value"])], [["current", "available"]] * 2)
         self.program.wait_for_log("the page check", lambda m: m == f"updater: page check, {NEWER} available")
         checks = len(self.feed_requests())
         second = self.dev.invoke(MAIN_PAGE_PATH, "desktop_check_update")

@@ -19,17 +19,17 @@ using nlohmann::json;
 // Calls a command and collects its one answer.
 struct Call {
     bool handled = false;
-    std::optional<std::expected<json, std::string>> answer;
+    std::optional<std::expected<platform::CommandAnswer, std::string>> answer;
     int answers = 0;
 };
 
 Call call(fake::TestApp& t, const std::string& name, json args = json::object(), const std::string& label = "main") {
     Call result;
-    result.handled = bridge::dispatch_desktop_command(t.app, {name, std::move(args), label},
-                                                      [&result](std::expected<json, std::string> answer) {
-                                                          result.answer = std::move(answer);
-                                                          ++result.answers;
-                                                      });
+    result.handled = bridge::dispatch_desktop_command(
+        t.app, {name, std::move(args), label}, [&result](std::expected<platform::CommandAnswer, std::string> answer) {
+            result.answer = std::move(answer);
+            ++result.answers;
+        });
     return result;
 }
 
@@ -155,10 +155,11 @@ std::size_t thread_count() {
 struct Answers {
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<std::pair<std::expected<json, std::string>, std::string>> got;  // answer, answering thread
+    std::vector<std::pair<std::expected<platform::CommandAnswer, std::string>, std::string>>
+        got;  // answer, answering thread
 
     platform::CommandResponder responder() {
-        return [this](std::expected<json, std::string> answer) {
+        return [this](std::expected<platform::CommandAnswer, std::string> answer) {
             std::lock_guard lock(mutex);
             got.emplace_back(std::move(answer), support::current_thread_name());
             changed.notify_all();

@@ -26,14 +26,16 @@ struct PageUpdates : ::testing::Test {
     }
     void current() { t.platform.check_results.push_back(CheckResult{}); }
     void unreachable() { t.platform.check_results.push_back(std::unexpected("could not connect")); }
-    json status(const char* available) {
-        return json{{"current", "0.4.32"}, {"available", available ? json(available) : json(nullptr)}};
+    // The answer as the page receives it: "current" first, then "available".
+    static std::string status(const char* available) {
+        return std::string(R"({"current":"0.4.32","available":)") +
+               (available ? "\"" + std::string(available) + "\"" : std::string("null")) + "}";
     }
     void after_seconds(int s) { t.clock.mono_ms += s * 1000LL; }
 };
 
 TEST_F(PageUpdates, StatusBeforeAnyCheck) {
-    EXPECT_EQ(update::update_status_command(t.app).value(), status(nullptr));
+    EXPECT_EQ(update::update_status_command(t.app).value().dump(), status(nullptr));
     EXPECT_EQ(update::update_status(t.app).dump(), R"({"current":"0.4.32","available":null})");
     t.state.available_update.set("2.0.0");
     EXPECT_EQ(update::update_status(t.app).dump(), R"({"current":"0.4.32","available":"2.0.0"})");
@@ -43,17 +45,17 @@ TEST_F(PageUpdates, StatusBeforeAnyCheck) {
 
 TEST_F(PageUpdates, CheckIsRememberedForTwoMinutes) {
     found("2.0.0");
-    EXPECT_EQ(update::check_update_command(t.app).value(), status("2.0.0"));
+    EXPECT_EQ(update::check_update_command(t.app).value().dump(), status("2.0.0"));
     EXPECT_EQ(t.log_messages(), std::vector<std::string>{"updater: page check, 2.0.0 available"});
     after_seconds(30);
-    EXPECT_EQ(update::check_update_command(t.app).value(), status("2.0.0"));
+    EXPECT_EQ(update::check_update_command(t.app).value().dump(), status("2.0.0"));
     after_seconds(89);  // 119 s after the check: still remembered, and a hit does not renew it
-    EXPECT_EQ(update::check_update_command(t.app).value(), status("2.0.0"));
+    EXPECT_EQ(update::check_update_command(t.app).value().dump(), status("2.0.0"));
     EXPECT_EQ(t.platform.checks, 1);
     EXPECT_EQ(t.log_messages().size(), 1u);
     after_seconds(1);  // 120 s
     current();
-    EXPECT_EQ(update::check_update_command(t.app).value(), status(nullptr));
+    EXPECT_EQ(update::check_update_command(t.app).value().dump(), status(nullptr));
     EXPECT_EQ(t.platform.checks, 2);
     EXPECT_EQ(t.log_messages().back(), "updater: page check, already current");
     EXPECT_FALSE(t.state.check_in_progress);
@@ -71,13 +73,13 @@ TEST_F(PageUpdates, FailureIsRememberedWithItsSentence) {
     EXPECT_EQ(t.platform.checks, 1);
     // Once an update is known (say from the tray), a remembered failure is hidden.
     t.state.available_update.set("2.0.0");
-    EXPECT_EQ(update::check_update_command(t.app).value(), status("2.0.0"));
+    EXPECT_EQ(update::check_update_command(t.app).value().dump(), status("2.0.0"));
 }
 
 TEST_F(PageUpdates, FailedCheckNeverHidesAKnownUpdate) {
     t.state.available_update.set("2.0.0");
     unreachable();
-    EXPECT_EQ(update::check_update_command(t.app).value(), status("2.0.0"));
+    EXPECT_EQ(update::check_update_command(t.app).value().dump(), status("2.0.0"));
     EXPECT_EQ(t.log_messages(), std::vector<std::string>{"updater: page check failed (could not connect)"});
 }
 
@@ -99,7 +101,7 @@ TEST_F(PageUpdates, BusyWhileAnotherFlowHoldsTheFlag) {
     EXPECT_TRUE(t.state.check_in_progress);
     EXPECT_FALSE(t.state.page_check_memo.get().has_value());  // a busy answer is not remembered
     t.state.available_update.set("2.0.0");
-    EXPECT_EQ(update::check_update_command(t.app).value(), status("2.0.0"));
+    EXPECT_EQ(update::check_update_command(t.app).value().dump(), status("2.0.0"));
     EXPECT_EQ(kestrune::test::error_text(update::install_update_command(t.app)),
               "Kestrune is already checking for an update. If a window about it is open, answer it there.");
     EXPECT_TRUE(t.state.check_in_progress);
@@ -165,9 +167,10 @@ TEST_F(PageUpdates, RefusalsTouchNothingAndRunOnTheDeliveringThread) {
     t.platform.windows.at("main").url = "http://127.0.0.2:3000/index.html";
     t.state.available_update.set("2.0.0");
     for (const char* name : {"desktop_update_status", "desktop_check_update", "desktop_install_update"}) {
-        std::optional<std::expected<json, std::string>> answer;
-        ASSERT_TRUE(bridge::dispatch_desktop_command(t.app, {name, json::object(), "main"},
-                                                     [&](std::expected<json, std::string> a) { answer = a; }));
+        std::optional<std::expected<platform::CommandAnswer, std::string>> answer;
+        ASSERT_TRUE(bridge::dispatch_desktop_command(
+            t.app, {name, json::object(), "main"},
+            [&](std::expected<platform::CommandAnswer, std::string> a) { answer = a; }));
         ASSERT_TRUE(answer.has_value()) << name << ": answered before any task";
         EXPECT_FALSE(answer->has_value()) << name;
     }
@@ -181,17 +184,17 @@ TEST_F(PageUpdates, RefusalsTouchNothingAndRunOnTheDeliveringThread) {
 TEST_F(PageUpdates, TrustedCallsAnswerFromTheirTask) {
     found("2.0.0");
     // The check runs as a task on the executor; the answer comes from there.
-    std::promise<std::pair<std::expected<json, std::string>, std::string>> answered;
+    std::promise<std::pair<std::expected<platform::CommandAnswer, std::string>, std::string>> answered;
     auto answer = answered.get_future();
     ASSERT_TRUE(bridge::dispatch_desktop_command(t.app, {"desktop_check_update", json::object(), "main"},
-                                                 [&](std::expected<json, std::string> a) {
+                                                 [&](std::expected<platform::CommandAnswer, std::string> a) {
                                                      answered.set_value({std::move(a), support::current_thread_name()});
                                                  }));
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     const auto [value, thread] = answer.get();
     EXPECT_TRUE(thread == "task-1" || thread == "task-2") << thread;
     ASSERT_TRUE(value.has_value()) << value.error();
-    EXPECT_EQ(*value, status("2.0.0"));
+    EXPECT_EQ(value->dump(), status("2.0.0"));
 }
 
 }  // namespace

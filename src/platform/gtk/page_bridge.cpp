@@ -65,7 +65,8 @@ void GtkPlatform::attach_page_bridge(const std::shared_ptr<WindowRecord>& record
             if (!message) return TRUE;
             platform::CommandCall call{message->name, std::move(message->args), label};
             const bool handled =
-                hooks_.command && hooks_.command(call, [pending](std::expected<nlohmann::json, std::string> answer) {
+                hooks_.command &&
+                hooks_.command(call, [pending](std::expected<platform::CommandAnswer, std::string> answer) {
                     pending->settle(std::move(answer));
                 });
             if (!handled) pending->settle(std::unexpected(unknown_command_prefix + call.name));
@@ -90,9 +91,10 @@ void GtkPlatform::attach_page_bridge(const std::shared_ptr<WindowRecord>& record
                 pending->settle(std::unexpected(not_allowed_message));
                 return TRUE;
             }
-            page_operation(
-                record, message->name, message->args,
-                [pending](std::expected<nlohmann::json, std::string> answer) { pending->settle(std::move(answer)); });
+            page_operation(record, message->name, message->args,
+                           [pending](std::expected<platform::CommandAnswer, std::string> answer) {
+                               pending->settle(std::move(answer));
+                           });
             return TRUE;
         });
 }

@@ -9,7 +9,7 @@ namespace kestrune::gtk {
 namespace {
 
 void answer_now(WebKitScriptMessageReply* reply, JSCContext* context,
-                const std::expected<nlohmann::json, std::string>& answer) {
+                const std::expected<platform::CommandAnswer, std::string>& answer) {
     if (answer) {
         const std::string text = answer->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         JSCValue* value = jsc_value_new_from_json(context, text.c_str());
@@ -27,7 +27,7 @@ void answer_now(WebKitScriptMessageReply* reply, JSCContext* context,
 }
 
 void answer_on_main(WebKitScriptMessageReply* reply, JSCContext* context,
-                    std::expected<nlohmann::json, std::string> answer) {
+                    std::expected<platform::CommandAnswer, std::string> answer) {
     if (is_main_thread()) {
         answer_now(reply, context, answer);
         return;
@@ -46,7 +46,7 @@ PendingReply::~PendingReply() {  // NOLINT(bugprone-exception-escape): only an a
     if (reply_ != nullptr) answer_on_main(reply_, context_, std::unexpected(what_ + " gave no answer"));
 }
 
-void PendingReply::settle(std::expected<nlohmann::json, std::string> answer) {
+void PendingReply::settle(std::expected<platform::CommandAnswer, std::string> answer) {
     WebKitScriptMessageReply* reply = nullptr;
     JSCContext* context = nullptr;
     {

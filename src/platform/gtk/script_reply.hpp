@@ -8,8 +8,9 @@
 
 #include <expected>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include "platform/shell.hpp"
 
 namespace kestrune::gtk {
 
@@ -20,7 +21,7 @@ public:
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
 
-    void settle(std::expected<nlohmann::json, std::string> answer);
+    void settle(std::expected<platform::CommandAnswer, std::string> answer);
 
 private:
     std::mutex mutex_;
