@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the real program (and the dev service) with AddressSanitizer and
-# UndefinedBehaviorSanitizer (preset "asan-e2e") and runs the end-to-end tests
-# against it, in a private network namespace. Arguments go to ctest
+# UndefinedBehaviorSanitizer (preset "asan", the same build whose unit tests
+# `make test` runs) and runs the end-to-end tests against it (test preset
+# "asan-e2e"), in a private network namespace. Arguments go to ctest
 # (e.g. -R test_spine). Fails when a test fails or when any sanitizer report
 # appears in the output of the programs the tests started, even in a test
 # that passed (a report in a program a test then kills would go unseen).
@@ -12,10 +13,10 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-cmake --preset asan-e2e >/dev/null || exit 1
-cmake --build --preset asan-e2e --parallel 2 || exit 1
+cmake --preset asan >/dev/null || exit 1
+cmake --build --preset asan --parallel 2 || exit 1
 
-output=build/asan-e2e/e2e-output
+output=build/asan/e2e-output
 rm -rf "$output"
 failed=0
 scripts/in_private_network.sh ctest --preset asan-e2e "$@" || failed=1
