@@ -7,9 +7,11 @@
 //   bench_floor [--main-url URL] [--popover-url URL]
 //   bench_floor --seed-storage JSON [--main-url URL]   write localStorage items, then quit
 //   bench_floor --dump-storage [--main-url URL]        print the page's localStorage as JSON, then quit
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -195,6 +197,16 @@ int main(int argc, char** argv) {
         popover_window = make_window("Kestrune floor timer", 440, 840, popover_view);
         webkit_web_view_load_uri(WEBKIT_WEB_VIEW(popover_view), floor.options.popover_url.c_str());
         gtk_widget_realize(popover_window);
+        // The counterpart of the program's shortcut, for bench/shortcut.py:
+        // SIGUSR1 shows the hidden timer window, and its close button hides it.
+        g_signal_connect(popover_window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
+        g_unix_signal_add(
+            SIGUSR1,
+            +[](gpointer window) -> gboolean {
+                gtk_window_present(GTK_WINDOW(window));
+                return G_SOURCE_CONTINUE;
+            },
+            popover_window);
     }
 
     gtk_main();
