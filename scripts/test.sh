@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs every test: unit and end-to-end tests of the development
-# build, then the unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and under ThreadSanitizer. Exits non-zero when
-# anything fails. (CI runs more: see .ci/run.)
+# Builds and runs every test: the unit tests of the development build; the
+# unit tests and the end-to-end tests against the program built with
+# AddressSanitizer and UndefinedBehaviorSanitizer (the end-to-end suite runs
+# once, against that build: the same program, with every memory and
+# undefined-behaviour check on); the unit tests under ThreadSanitizer. Exits
+# non-zero when anything fails. (CI runs more: see .ci/run.)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,15 +17,17 @@ cmake --preset tsan || exit 1
 cmake --build --preset tsan --parallel 2 || exit 1
 
 failed=0
-# The end-to-end tests bind the dev service's fixed ports (3000, 3001); they
-# run in a private network namespace where one can be made, so that a running
-# 'make run' (or anything else on those ports) does not get in their way.
-scripts/in_private_network.sh ctest --preset dev --parallel 2 || failed=1
+ctest --preset dev --label-exclude e2e --parallel 2 || failed=1
 ctest --preset asan --parallel 2 || failed=1
+# The end-to-end tests bind the dev service's fixed ports (3000, 3001): the
+# script runs them in a private network namespace where one can be made, so
+# that a running 'make run' (or anything else on those ports) does not get in
+# their way, and fails on any sanitizer report in the programs' output.
+scripts/asan_e2e.sh || failed=1
 ctest --preset tsan --parallel 2 || failed=1
 
 if [ "$failed" -ne 0 ]; then
-  echo "test.sh: FAILED (see the output above; end-to-end logs and screenshots are in build/dev/e2e-output)" >&2
+  echo "test.sh: FAILED (see the output above; end-to-end logs and screenshots are in build/asan/e2e-output)" >&2
   exit 1
 fi
 echo "test.sh: all tests passed"
