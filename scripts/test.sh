@@ -1,23 +1,25 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the unit tests of the development build; the
-# unit tests and the end-to-end tests against the program built with
-# AddressSanitizer and UndefinedBehaviorSanitizer (the end-to-end suite runs
-# once, against that build: the same program, with every memory and
-# undefined-behaviour check on); the unit tests under ThreadSanitizer. Exits
-# non-zero when anything fails. (CI runs more: see .ci/run.)
+# Builds and runs every test: the unit tests and the end-to-end tests against
+# the program built with AddressSanitizer and UndefinedBehaviorSanitizer (the
+# end-to-end suite runs once, against that build: the same program, with every
+# memory and undefined-behaviour check on), and the unit tests under
+# ThreadSanitizer. Builds the dev configuration's program too (-O2, its own
+# warnings; CI's packaging and clang-tidy steps use it). Exits non-zero when
+# anything fails. (CI runs more: see .ci/run.)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh || exit 1
 cmake --preset dev || exit 1
-cmake --build --preset dev --parallel 2 || exit 1
+# The dev build's program (the -O2 build, with its own warnings) for CI's
+# packaging and clang-tidy steps; its unit tests are the asan build's.
+cmake --build --preset dev-program --parallel 2 || exit 1
 cmake --preset asan || exit 1
 cmake --build --preset asan --parallel 2 || exit 1
 cmake --preset tsan || exit 1
 cmake --build --preset tsan --parallel 2 || exit 1
 
 failed=0
-ctest --preset dev --label-exclude e2e --parallel 2 || failed=1
 ctest --preset asan --parallel 2 || failed=1
 # The end-to-end tests bind the dev service's fixed ports (3000, 3001): the
 # script runs them in a private network namespace where one can be made, so

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs clang-tidy 19 with the repository's .clang-tidy over the program's own
 # sources (the core and the GTK backend, src/), using the dev build's
-# compile_commands.json (configured and built first, for generated headers):
+# compile_commands.json (configured, and its program built first, for the
+# generated sources):
 #
 #   scripts/tidy.sh            every source file (several minutes)
 #   scripts/tidy.sh --changed  the files the last commit changed (what CI runs):
@@ -18,7 +19,7 @@ if ! command -v run-clang-tidy-19 >/dev/null; then
   exit 1
 fi
 cmake --preset dev >/dev/null || exit 1
-cmake --build --preset dev --parallel 2 || exit 1
+cmake --build --preset dev-program --parallel 2 || exit 1
 
 mapfile -t all < <(git ls-files -- 'src/*.cpp')
 files=()
