@@ -102,7 +102,7 @@ def measure(bench, name, presses):
             prefs.write(json.dumps({"alwaysOnTop": False, "shortcut": SHORTCUT}, separators=(",", ":")))
     argv = program.command(root, env)
     launched = launch(argv, env, os.path.join(bench.out_dir, f"shortcut-{name}.log"), bench.infrastructure())
-    press = (["xdotool", "key", SHORTCUT_KEYS] if name == "ours"
+    press = (["xdotool", "key", "--delay", "0", SHORTCUT_KEYS] if name == "ours"
              else ["kill", "-USR1", str(launched.process.pid)])
     try:
         bench.wait_for("ready", lambda: bench.service.start_page_ready_after(launched.t0_ns), 120, launched)
@@ -122,9 +122,17 @@ def measure(bench, name, presses):
                 subprocess.Popen(press, env=env)
                 times.append(watch.wait_for("MapNotify") - start)
             reloads = timer_page_requests(bench, since)
+            # The press tool's own cost (process start to exit), while the
+            # window is shown and a press changes nothing.
+            tool = []
+            for _ in range(presses):
+                start = time.monotonic()
+                subprocess.run(press, env=env, check=True)
+                tool.append(time.monotonic() - start)
+                time.sleep(0.05)
         finally:
             watch.stop()
-        return times, reloads
+        return times, reloads, tool
     finally:
         launched.stop()
 
@@ -156,9 +164,10 @@ def main():
         bench.stop()
     print(f"hidden timer window shown, {args.presses} presses each (ms, median and min–max):")
     for name, label in (("ours", "kestrune, global shortcut"), ("floor", "bench_floor, SIGUSR1")):
-        times, reloads = results[name]
+        times, reloads, tool = results[name]
         ms = [t * 1000 for t in times]
         print(f"  {label:<28} {statistics.median(ms):7.1f} ({min(ms):.1f}–{max(ms):.1f}); "
+              f"the press tool alone {statistics.median(tool) * 1000:.1f}; "
               f"timer page requested {reloads} time(s) during the presses")
     ratio = statistics.median(results["ours"][0]) / statistics.median(results["floor"][0])
     print(f"  ours / floor (medians): {ratio:.2f}")
