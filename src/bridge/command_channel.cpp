@@ -33,7 +33,8 @@ void run_timer_window_command(app::App& app, const std::string& command) {
 }
 
 void command_channel_tick(app::App& app) {
-    if (!app.platform.has_window("popover")) return;
+    // The backend answers from its copy of the committed URL (no window, no
+    // page: an error); a pass with no command asks the main thread nothing.
     const auto url = app.platform.webview_url("popover");
     if (!url) return;
     const auto command = fragment_command(*url);

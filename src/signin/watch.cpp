@@ -45,7 +45,8 @@ std::string browser_sign_in_url(const app::Config& config, const std::optional<L
 
 void sign_in_watch_tick(app::App& app, SignInWatch& watch) {
     for (const auto& window : watched_windows) {
-        if (!app.platform.has_window(window.label)) continue;
+        // From the backend's copy of the committed URL: a pass that finds
+        // nothing to do asks the main thread nothing.
         const auto current = app.platform.webview_url(window.label);
         if (!current) continue;
         const auto url = support::parse_url(*current);

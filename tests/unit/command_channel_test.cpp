@@ -88,6 +88,20 @@ TEST_F(CommandChannel, NoMarkerNoAction) {
     EXPECT_TRUE(popover().visible);
 }
 
+TEST_F(CommandChannel, PassesWithNothingToDoAskTheMainThreadNothing) {
+    t.platform.windows.at("popover").url = "http://localhost:3000/popover";
+    t.platform.forget_calls();
+    for (int pass = 0; pass < 3; ++pass) bridge::command_channel_tick(t.app);
+    EXPECT_EQ(t.platform.main_thread_calls(), std::vector<std::string>{});
+    EXPECT_EQ(t.platform.count("webview_url popover"), 3u);
+
+    // Nor without a timer window.
+    t.platform.windows.erase("popover");
+    t.platform.forget_calls();
+    bridge::command_channel_tick(t.app);
+    EXPECT_EQ(t.platform.main_thread_calls(), std::vector<std::string>{});
+}
+
 TEST(FragmentCommand, EverythingAfterTheFirstMarker) {
     EXPECT_EQ(bridge::fragment_command("http://x/#__cmd__:hide"), "hide");
     EXPECT_EQ(bridge::fragment_command("http://x/#__cmd__:a#__cmd__:b"), "a#__cmd__:b");
