@@ -49,8 +49,13 @@ void sign_in_watch_tick(app::App& app, SignInWatch& watch) {
         // nothing to do asks the main thread nothing.
         const auto current = app.platform.webview_url(window.label);
         if (!current) continue;
+        const auto cleared = watch.cleared.find(window.label);
+        if (cleared != watch.cleared.end() && cleared->second == *current) continue;
         const auto url = support::parse_url(*current);
-        if (!url || url->host != app.config.identity_provider_host) continue;
+        if (!url || url->host != app.config.identity_provider_host) {
+            watch.cleared[window.label] = *current;
+            continue;
+        }
 
         const std::uint64_t now = wall_millis_or_zero(app);
         const std::uint64_t last = app.state.last_bounce_ms.load();

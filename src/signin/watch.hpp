@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,9 @@ inline constexpr std::uint64_t bounce_spacing_ms = 5000;
 struct SignInWatch {
     // Opens the loopback listener; tests replace it.
     std::function<std::optional<LoopbackHandOff>(app::App&)> start_listener = start_loopback_listener;
+    // Per window, the last URL found not to be the provider's: a pass that
+    // finds it again has nothing to look at.
+    std::map<std::string, std::string, std::less<>> cleared;
 };
 
 // The browser sign-in URL, with the listener's port and state when there is one.
