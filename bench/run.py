@@ -296,9 +296,11 @@ class Bench:
         if result.returncode != 0:
             return None
         try:
-            return json.loads(result.stdout).get("Title")
+            props = json.loads(result.stdout)
         except ValueError:
             return None
+        # The clock is the label beside the icon; the title is the program's name.
+        return props.get("label") or props.get("Title")
 
     def minimize_all(self, launched):
         """Minimizes every shown window of the program's processes; returns how many."""
