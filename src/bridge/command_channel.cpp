@@ -1,7 +1,5 @@
 #include "bridge/command_channel.hpp"
 
-#include <thread>
-
 #include "app/lifecycle.hpp"
 #include "bridge/activation.hpp"
 #include "support/thread.hpp"
@@ -41,19 +39,6 @@ void command_channel_tick(app::App& app) {
     if (!command) return;
     (void)app.platform.eval_script("popover", fragment_reset_script);
     run_timer_window_command(app, *command);
-}
-
-void run_command_watch(app::App& app, const std::function<bool(std::chrono::milliseconds)>& sleep) {
-    while (sleep(command_watch_interval)) command_channel_tick(app);
-}
-
-platform::Status start_timer_window_command_watch(app::App& app) {
-    return app.spawn("popover-cmds", [&app] {
-        run_command_watch(app, [](std::chrono::milliseconds interval) {
-            std::this_thread::sleep_for(interval);
-            return true;
-        });
-    });
 }
 
 }  // namespace kestrune::bridge

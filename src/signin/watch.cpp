@@ -1,7 +1,6 @@
 #include "signin/watch.hpp"
 
 #include <array>
-#include <thread>
 
 #include "app/log.hpp"
 #include "support/url.hpp"
@@ -64,16 +63,6 @@ void sign_in_watch_tick(app::App& app, SignInWatch& watch) {
         app.state.last_bounce_ms.store(now);
         hand_off(app, watch, window);
     }
-}
-
-platform::Status start_signin_watch(app::App& app) {
-    return app.spawn("signin-watch", [&app] {
-        SignInWatch watch;
-        for (;;) {
-            std::this_thread::sleep_for(sign_in_watch_interval);
-            sign_in_watch_tick(app, watch);
-        }
-    });
 }
 
 }  // namespace kestrune::signin

@@ -13,7 +13,6 @@
 
 namespace kestrune::signin {
 
-inline constexpr std::chrono::milliseconds sign_in_watch_interval{150};
 // A hand-off less than this long after the previous one (in either window) is not repeated.
 inline constexpr std::uint64_t bounce_spacing_ms = 5000;
 
@@ -30,7 +29,5 @@ std::string browser_sign_in_url(const app::Config& config, const std::optional<L
 
 // One pass over the watched windows.
 void sign_in_watch_tick(app::App& app, SignInWatch& watch);
-
-platform::Status start_signin_watch(app::App& app);
 
 }  // namespace kestrune::signin
