@@ -7,7 +7,15 @@ instead (chromium --app), in one run:
                 page's "/ready" request as the dev service stamped it
   PSS           of the whole process tree 10 s after ready
   idle CPU      CPU seconds and context switches of the whole tree over 30 s,
-                first with no timer running, then with a running timer
+                first with no timer running, then with a running timer, then
+                "in the tray": the timer still running, every window of the
+                program minimized (our timer window stays hidden), so that
+                only the tray and the poller work
+
+With --static the start page and the timer page are static pages with no
+timers of their own (the dev service's --static-pages): the idle figures are
+then the programs' own cost, which the dev pages' once-a-second redraws hide.
+Only start→ready, PSS and the idle window with no timer are measured then.
 
 Under Xvfb with openbox, a private session bus (dbus-run-session) with a
 StatusNotifierWatcher, a private network namespace where one can be made, and
@@ -59,6 +67,8 @@ def parse_args(argv):
     parser.add_argument("--programs", default="ours,floor,chromium", help="which programs, comma-separated")
     parser.add_argument("--idle", type=float, default=30.0, help="length of each idle window in seconds (30)")
     parser.add_argument("--settle", type=float, default=10.0, help="seconds from ready to the PSS sample (10)")
+    parser.add_argument("--static", action="store_true",
+                        help="static pages with no timers (the programs' own idle cost); no timer windows")
     parser.add_argument("--startup-only", action="store_true",
                         help="measure only start→ready (and the CPU used until then): quick, for many rounds")
     parser.add_argument("--sample-every", type=float, default=1.0,
@@ -183,7 +193,7 @@ class Bench:
         os.makedirs(self.out_dir, exist_ok=True)
         self.tmp = tempfile.mkdtemp(prefix="kestrune-bench-")
         self.desktop = Desktop(REPO, self.out_dir, window_manager=not args.no_window_manager)
-        self.service = DevService(self.bin["devservice"], self.out_dir)
+        self.service = DevService(self.bin["devservice"], self.out_dir, static_pages=args.static)
         self.base_env = None
         self.programs = {}
         self.runs = []
@@ -286,9 +296,23 @@ class Bench:
         if result.returncode != 0:
             return None
         try:
-            return json.loads(result.stdout).get("Title")
+            props = json.loads(result.stdout)
         except ValueError:
             return None
+        # The clock is the label beside the icon; the title is the program's name.
+        return props.get("label") or props.get("Title")
+
+    def minimize_all(self, launched):
+        """Minimizes every shown window of the program's processes; returns how many."""
+        count = 0
+        for pid in launched.pids():
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env=self.base_env,
+                                   capture_output=True, text=True, timeout=20)
+            for window in found.stdout.split():
+                done = subprocess.run(["xdotool", "windowminimize", "--sync", window], env=self.base_env,
+                                      capture_output=True, timeout=20)
+                count += done.returncode == 0
+        return count
 
     def run_once(self, program, rnd, position, warmup):
         self.wait_quiet()
@@ -325,14 +349,23 @@ class Bench:
             if sharers:
                 record["checks"].append(f"PSS taken beside {len(sharers)} other WebKit/chromium processes")
             seen = self.service.requests_since(seq0)
-            if not running_timer_reads(seen, launched.t0_ns, from_page=True):
+            if self.args.static:
+                pass  # the static pages call no API
+            elif not running_timer_reads(seen, launched.t0_ns, from_page=True):
                 record["checks"].append("page NOT signed in")
-            if name == "ours" and not running_timer_reads(seen, launched.t0_ns, from_page=False):
+            if name == "ours" and not self.args.static and \
+                    not running_timer_reads(seen, launched.t0_ns, from_page=False):
                 record["checks"].append("program has NO session")
 
             w = self.window(launched)
             record.update(idle_cpu_s=w.cpu_seconds, idle_switches=w.switches, idle_other_cpu_s=w.other_cpu_seconds,
                           idle_threads=sorted(w.per_thread().items()))
+            if self.args.static:
+                if not launched.alive():
+                    record["checks"].append("program ENDED during the run")
+                say(f"{tag}: PSS {record['pss_mib']:.0f} MiB, idle CPU {record['idle_cpu_s']:.2f} s "
+                    f"({record['idle_switches']} cs){'; ' + ', '.join(record['checks']) if record['checks'] else ''}")
+                return record
 
             # A running timer: wait until the page (and our program's poller) have read it.
             seq1 = self.service.last_request_seq()
@@ -356,11 +389,21 @@ class Bench:
             w = self.window(launched)
             record.update(timer_cpu_s=w.cpu_seconds, timer_switches=w.switches,
                           timer_other_cpu_s=w.other_cpu_seconds, timer_threads=sorted(w.per_thread().items()))
+
+            # In the tray: every shown window of the program minimized, the timer still running.
+            minimized = self.minimize_all(launched)
+            if not minimized:
+                record["checks"].append("NO window to minimize")
+            time.sleep(2)
+            w = self.window(launched)
+            record.update(tray_cpu_s=w.cpu_seconds, tray_switches=w.switches,
+                          tray_other_cpu_s=w.other_cpu_seconds, tray_threads=sorted(w.per_thread().items()))
             if not launched.alive():
                 record["checks"].append("program ENDED during the run")
             say(f"{tag}: PSS {record['pss_mib']:.0f} MiB, idle CPU {record['idle_cpu_s']:.2f} s "
                 f"({record['idle_switches']} cs), with timer {record['timer_cpu_s']:.2f} s "
-                f"({record['timer_switches']} cs){'; ' + ', '.join(record['checks']) if record['checks'] else ''}")
+                f"({record['timer_switches']} cs), in the tray {record['tray_cpu_s']:.2f} s "
+                f"({record['tray_switches']} cs){'; ' + ', '.join(record['checks']) if record['checks'] else ''}")
             return record
         finally:
             self.service.stop_timer()
@@ -428,8 +471,10 @@ def machine_meta(args, bench, started):
         "plan": (f"a warm-up round, then {args.rounds} rounds of {', '.join(args.programs)} with the order rotated "
                  f"each round ({n} runs, {minutes:.0f} minutes); " +
                  ("start→ready only" if args.startup_only else
-                  f"PSS {args.settle:g} s after ready, then two idle windows of {args.idle:g} s (no timer, then a "
-                  "running timer)") +
+                  (f"static pages with no timers; PSS {args.settle:g} s after ready, then an idle window of "
+                   f"{args.idle:g} s" if args.static else
+                   f"PSS {args.settle:g} s after ready, then three idle windows of {args.idle:g} s (no timer, a "
+                   "running timer, then in the tray: the timer running and every window minimized)")) +
                  "; every program signed in from a copied profile, fresh HOME/XDG directories per run"),
         "noise": noise,
         "idle": args.idle,

@@ -108,8 +108,8 @@ def runs_table(runs):
              "|" + "---|" * (len(METRICS) + 5)]
     for r in sorted(runs, key=lambda r: (r["round"], r["position"])):
         cells = [("—" if r.get(k) is None else _fmt(r[k], d)) for k, _, _, d in METRICS]
-        other = "—" if r.get("idle_other_cpu_s") is None else \
-            f"{r['idle_other_cpu_s']:.1f} / {r.get('timer_other_cpu_s', 0):.1f}"
+        other = "—" if r.get("idle_other_cpu_s") is None else " / ".join(
+            f"{r[k]:.1f}" for k in ("idle_other_cpu_s", "timer_other_cpu_s", "tray_other_cpu_s") if k in r)
         checks = ", ".join(r.get("checks", [])) or "—"
         lines.append(f"| {r['round']} | {r['position'] + 1} | {r['program']} | " + " | ".join(cells) +
                      f" | {other} | {checks} |")
@@ -150,7 +150,7 @@ def render(runs, programs, meta):
             out.append(f"- {TITLES[p]}: {_cell(total, 2)} in all; " +
                        ", ".join(f"{label} {cpu:.2f}" for cpu, label in rows))
     out += ["", f"## Where the idle CPU goes (mean per {meta['idle']:g} s window, by process / thread name)", ""]
-    for phase, label in (("idle", "no timer"), ("timer", "timer running")):
+    for phase, label in (("idle", "no timer"), ("timer", "timer running"), ("tray", "in the tray")):
         for p in programs:
             rows = thread_breakdown(runs, p, phase)
             if not rows:

@@ -42,8 +42,9 @@ def _call(method, url, body=None, token=None, timeout=10):
 
 
 class DevService:
-    def __init__(self, binary, log_dir):
+    def __init__(self, binary, log_dir, static_pages=False):
         self.binary = binary
+        self.static_pages = static_pages
         self.log_dir = log_dir
         self.process = None
         self.session = None  # {"token", "userId", "companyId", "email"}
@@ -52,7 +53,8 @@ class DevService:
         out = open(os.path.join(self.log_dir, "devservice.log"), "ab")
         # The test endpoints (ready times, the request log) without pages polling for actions.
         self.process = subprocess.Popen([self.binary, "--untrusted-host", "none", "--password", PASSWORD,
-                                         "--test-driver", "--no-page-driver"],
+                                         "--test-driver", "--no-page-driver",
+                                         *(["--static-pages"] if self.static_pages else [])],
                                         stdin=subprocess.DEVNULL, stdout=out, stderr=out, start_new_session=True)
         out.close()
         deadline = time.monotonic() + timeout

@@ -12,16 +12,20 @@ METRICS = (
     ("idle_switches", "context switches, no timer", "", 0),
     ("timer_cpu_s", "idle CPU, timer running", "s", 2),
     ("timer_switches", "context switches, timer running", "", 0),
+    ("tray_cpu_s", "CPU in the tray, timer running", "s", 2),
+    ("tray_switches", "context switches in the tray", "", 0),
 )
 
-# Our program against the others, as the median of the per-round ratios.
+# Our program against the others, as the median of the per-round ratios. The
+# idle CPU against the floor is meant for the static pages (--static), where
+# neither page has timers of its own.
 TARGETS = (
-    ("ready_s", "floor", 1.10),
-    ("ready_s", "chromium", 0.80),
-    ("pss_mib", "floor", 1.10),
-    ("pss_mib", "chromium", 0.80),
-    ("idle_cpu_s", "chromium", 0.60),
-    ("timer_cpu_s", "chromium", 0.60),
+    ("ready_s", "floor", 0.85),
+    ("ready_s", "chromium", 0.70),
+    ("pss_mib", "floor", 0.85),
+    ("pss_mib", "chromium", 0.55),
+    ("idle_cpu_s", "floor", 1.20),
+    ("tray_cpu_s", "chromium", 0.25),
 )
 
 

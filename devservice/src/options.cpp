@@ -41,6 +41,10 @@ std::expected<Options, std::string> parse_options(std::span<const std::string> a
             options.page_driver = false;
             continue;
         }
+        if (flag == "--static-pages") {
+            options.static_pages = true;
+            continue;
+        }
         if (i + 1 >= args.size()) return std::unexpected("unknown option or missing value: " + flag);
         const std::string& value = args[++i];
         if (flag == "--pages-host") {

@@ -35,6 +35,9 @@ struct Options {
     // With test_driver: pages poll for actions. Off for measurements (benchmarks),
     // where the pages' polling would be counted as the program's own work.
     bool page_driver = true;
+    // The start page and the timer page are static pages with no timers of
+    // their own (benchmarks of the shell's own idle cost).
+    bool static_pages = false;
     bool help = false;
 };
 
@@ -58,6 +61,7 @@ inline constexpr const char* usage_text =
     "  --test-driver          the test endpoints under /__test/, and pages that\n"
     "                         end-to-end tests drive\n"
     "  --no-page-driver       with --test-driver: pages are not driven (benchmarks)\n"
+    "  --static-pages         the start page and the timer page are static, with no timers\n"
     "  --help                 this text\n"
     "Only loopback addresses are accepted.\n";
 

@@ -45,10 +45,20 @@ std::string config_script(const Services& services) {
     return "window.KESTRUNE_DEV = Object.freeze(" + config.dump() + ");\n";
 }
 
+// The static stand-ins of the start page and the timer page (--static-pages).
+const char* static_page(std::string_view name) {
+    if (name == "index.html") return "static-index.html";
+    if (name == "popover.html") return "static-popover.html";
+    return nullptr;
+}
+
 }  // namespace
 
 void add_page_routes(httplib::Server& server, Services& services, const std::string& listener) {
-    for (const auto& [path, name] : page_paths) {
+    for (const auto& [path, page] : page_paths) {
+        const char* name = page;
+        if (services.options.static_pages)
+            if (const char* stand_in = static_page(page)) name = stand_in;
         server.Get(path, [&services, name](const httplib::Request&, httplib::Response& res) {
             hold_page(services.switches);  // a test switch: slow page loads
             send_page(res, name);

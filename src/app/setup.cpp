@@ -3,12 +3,11 @@
 #include "app/autostart.hpp"
 #include "app/lifecycle.hpp"
 #include "app/log.hpp"
+#include "app/page_watch.hpp"
 #include "app/panic.hpp"
-#include "bridge/command_channel.hpp"
 #include "popover/prefs.hpp"
 #include "popover/window.hpp"
 #include "signin/deep_links.hpp"
-#include "signin/watch.hpp"
 #include "tray/build_tray.hpp"
 #include "tray/display.hpp"
 #include "tray/poller.hpp"
@@ -48,7 +47,6 @@ void setup_application(App& app) {
     if (auto links = app.platform.start_urls(); links && !links->empty())
         require_started(signin::start_launch_link_worker(app, std::move(*links)), "launch-link");
 
-    require_started(signin::start_signin_watch(app), "sign-in watch");
     require_started(update::start_update_scheduler(app), "update-check");
 
     (void)app.platform.set_dark_theme();
@@ -64,6 +62,7 @@ void setup_application(App& app) {
         // run; the close button closes the main window. Without a tray nothing
         // could bring it back, so the program ends with it instead of lingering.
         quit_when_main_window_is_destroyed(app);
+        require_started(start_page_watch(app, false), "sign-in watch");
         show_timer_window_when_asked(app);
         return;
     }
@@ -75,7 +74,8 @@ void setup_application(App& app) {
 
     require_started(tray::start_poller(app), "running-timer poller");
     require_started(tray::start_display_loop(app), "tray display");
-    require_started(bridge::start_timer_window_command_watch(app), "timer-window command");
+    // The sign-in watch and the timer window's command channel share a thread.
+    require_started(start_page_watch(app, true), "sign-in watch and timer-window command");
 
     show_timer_window_when_asked(app);
 }

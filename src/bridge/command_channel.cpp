@@ -1,7 +1,5 @@
 #include "bridge/command_channel.hpp"
 
-#include <thread>
-
 #include "app/lifecycle.hpp"
 #include "bridge/activation.hpp"
 #include "support/thread.hpp"
@@ -33,26 +31,14 @@ void run_timer_window_command(app::App& app, const std::string& command) {
 }
 
 void command_channel_tick(app::App& app) {
-    if (!app.platform.has_window("popover")) return;
+    // The backend answers from its copy of the committed URL (no window, no
+    // page: an error); a pass with no command asks the main thread nothing.
     const auto url = app.platform.webview_url("popover");
     if (!url) return;
     const auto command = fragment_command(*url);
     if (!command) return;
     (void)app.platform.eval_script("popover", fragment_reset_script);
     run_timer_window_command(app, *command);
-}
-
-void run_command_watch(app::App& app, const std::function<bool(std::chrono::milliseconds)>& sleep) {
-    while (sleep(command_watch_interval)) command_channel_tick(app);
-}
-
-platform::Status start_timer_window_command_watch(app::App& app) {
-    return app.spawn("popover-cmds", [&app] {
-        run_command_watch(app, [](std::chrono::milliseconds interval) {
-            std::this_thread::sleep_for(interval);
-            return true;
-        });
-    });
 }
 
 }  // namespace kestrune::bridge

@@ -15,7 +15,6 @@ namespace kestrune::bridge {
 
 inline constexpr std::string_view command_marker = "#__cmd__:";
 inline constexpr const char* fragment_reset_script = "window.location.hash = ''";
-inline constexpr std::chrono::milliseconds command_watch_interval{150};
 
 // The command text after the first marker, if the URL carries one.
 std::optional<std::string> fragment_command(std::string_view url);
@@ -25,11 +24,5 @@ void command_channel_tick(app::App& app);
 
 // Carries one command out (unknown commands do nothing).
 void run_timer_window_command(app::App& app, const std::string& command);
-
-// The watch's body: waits command_watch_interval through `sleep`, then makes
-// a pass, for as long as `sleep` answers true (the thread's always does).
-void run_command_watch(app::App& app, const std::function<bool(std::chrono::milliseconds)>& sleep);
-
-platform::Status start_timer_window_command_watch(app::App& app);
 
 }  // namespace kestrune::bridge

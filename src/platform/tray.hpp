@@ -47,6 +47,8 @@ public:
     virtual Status create_menu(const std::string& menu_id, const std::vector<MenuEntry>& entries) = 0;
 
     virtual Status create_tray_icon(TrayIconSpec spec) = 0;
+    // Whether the icon was created; from a record the backend keeps, with no
+    // work on the main thread (the display loop asks every second).
     virtual bool has_tray_icon(const std::string& id) = 0;
     virtual Status set_tray_title(const std::string& id, const std::string& title) = 0;
     virtual Status set_tray_tooltip(const std::string& id, const std::string& tooltip) = 0;

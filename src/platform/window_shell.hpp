@@ -33,6 +33,9 @@ public:
     virtual std::vector<std::string> window_labels() = 0;
 
     // webview
+    // The URL of the document the webview shows, from a copy the backend
+    // keeps: no work on the main thread (loops read it every 150 ms). Fails
+    // when there is no such window or no page yet.
     virtual Result<std::string> webview_url(const std::string& label) = 0;
     virtual Status navigate(const std::string& label, const std::string& url) = 0;
     virtual Status eval_script(const std::string& label, const std::string& script) = 0;

@@ -1,7 +1,6 @@
 #include "signin/watch.hpp"
 
 #include <array>
-#include <thread>
 
 #include "app/log.hpp"
 #include "support/url.hpp"
@@ -45,11 +44,17 @@ std::string browser_sign_in_url(const app::Config& config, const std::optional<L
 
 void sign_in_watch_tick(app::App& app, SignInWatch& watch) {
     for (const auto& window : watched_windows) {
-        if (!app.platform.has_window(window.label)) continue;
+        // From the backend's copy of the committed URL: a pass that finds
+        // nothing to do asks the main thread nothing.
         const auto current = app.platform.webview_url(window.label);
         if (!current) continue;
+        const auto cleared = watch.cleared.find(window.label);
+        if (cleared != watch.cleared.end() && cleared->second == *current) continue;
         const auto url = support::parse_url(*current);
-        if (!url || url->host != app.config.identity_provider_host) continue;
+        if (!url || url->host != app.config.identity_provider_host) {
+            watch.cleared[window.label] = *current;
+            continue;
+        }
 
         const std::uint64_t now = wall_millis_or_zero(app);
         const std::uint64_t last = app.state.last_bounce_ms.load();
@@ -58,16 +63,6 @@ void sign_in_watch_tick(app::App& app, SignInWatch& watch) {
         app.state.last_bounce_ms.store(now);
         hand_off(app, watch, window);
     }
-}
-
-platform::Status start_signin_watch(app::App& app) {
-    return app.spawn("signin-watch", [&app] {
-        SignInWatch watch;
-        for (;;) {
-            std::this_thread::sleep_for(sign_in_watch_interval);
-            sign_in_watch_tick(app, watch);
-        }
-    });
 }
 
 }  // namespace kestrune::signin

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -12,13 +13,15 @@
 
 namespace kestrune::signin {
 
-inline constexpr std::chrono::milliseconds sign_in_watch_interval{150};
 // A hand-off less than this long after the previous one (in either window) is not repeated.
 inline constexpr std::uint64_t bounce_spacing_ms = 5000;
 
 struct SignInWatch {
     // Opens the loopback listener; tests replace it.
     std::function<std::optional<LoopbackHandOff>(app::App&)> start_listener = start_loopback_listener;
+    // Per window, the last URL found not to be the provider's: a pass that
+    // finds it again has nothing to look at.
+    std::map<std::string, std::string, std::less<>> cleared;
 };
 
 // The browser sign-in URL, with the listener's port and state when there is one.
@@ -26,7 +29,5 @@ std::string browser_sign_in_url(const app::Config& config, const std::optional<L
 
 // One pass over the watched windows.
 void sign_in_watch_tick(app::App& app, SignInWatch& watch);
-
-platform::Status start_signin_watch(app::App& app);
 
 }  // namespace kestrune::signin

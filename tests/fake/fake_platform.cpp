@@ -54,6 +54,24 @@ std::vector<std::string> FakePlatform::calls_snapshot() {
     return calls;
 }
 
+std::vector<std::string> FakePlatform::main_thread_calls() {
+    // Answered without the main thread by the backend.
+    static const std::vector<std::string> off_main = {"webview_url", "decode_png"};
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out = lookups_;
+    for (const auto& call : calls) {
+        const std::string operation = call.substr(0, call.find(' '));
+        if (std::find(off_main.begin(), off_main.end(), operation) == off_main.end()) out.push_back(call);
+    }
+    return out;
+}
+
+void FakePlatform::forget_calls() {
+    std::lock_guard lock(mutex_);
+    calls.clear();
+    lookups_.clear();
+}
+
 std::size_t FakePlatform::count(const std::string& call) {
     std::lock_guard lock(mutex_);
     return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call));
@@ -107,11 +125,13 @@ int FakePlatform::run() {
 
 bool FakePlatform::has_window(const std::string& label) {
     std::lock_guard lock(mutex_);
+    lookups_.push_back("has_window " + label);
     return find(label) != nullptr;
 }
 
 std::vector<std::string> FakePlatform::window_labels() {
     std::lock_guard lock(mutex_);
+    lookups_.push_back("window_labels");
     std::vector<std::string> labels;
     for (const auto& [label, w] : windows) labels.push_back(label);
     return labels;

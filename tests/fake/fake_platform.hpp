@@ -84,6 +84,11 @@ public:
     // The window's provisional load commits: its target becomes the document.
     void commit_load(const std::string& label);
     std::vector<std::string> calls_snapshot();
+    // The calls since the start (or the last forget_calls) that a backend
+    // carries out on its main thread: every recorded call but the ones
+    // answered from the backend's own copies, and the window lookups.
+    std::vector<std::string> main_thread_calls();
+    void forget_calls();
     std::size_t count(const std::string& call);
     // Delivers a window event the way the shell would; returns the handler's reply.
     WindowEventReply send_window_event(const std::string& label, const WindowEvent& event);
@@ -184,6 +189,9 @@ private:
 
     std::recursive_mutex mutex_;
     std::map<std::string, std::string> failures_;
+    // has_window and window_labels, as "has_window label" / "window_labels"
+    // (kept apart from `calls`, which tests compare whole).
+    std::vector<std::string> lookups_;
 };
 
 }  // namespace kestrune::fake

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/page_watch.hpp"
 #include "bridge/command_channel.hpp"
 #include "fake/test_app.hpp"
 
@@ -27,7 +28,9 @@ TEST_F(CommandChannel, TheWatchPassesEvery150Milliseconds) {
     t.platform.windows.at("popover").url = "http://localhost:3000/popover#__cmd__:hide";
     std::vector<std::chrono::milliseconds> sleeps;
     bool hidden_after_first_pass = false;
-    bridge::run_command_watch(t.app, [&](std::chrono::milliseconds interval) {
+    app::PageWatch watch;
+    watch.command_channel = true;
+    app::run_page_watch(t.app, watch, [&](std::chrono::milliseconds interval) {
         sleeps.push_back(interval);
         if (sleeps.size() == 2) hidden_after_first_pass = !popover().visible;
         return sleeps.size() < 4;
@@ -35,7 +38,26 @@ TEST_F(CommandChannel, TheWatchPassesEvery150Milliseconds) {
     // A hide reaches the window after one 150 ms wait, well within a second.
     EXPECT_TRUE(hidden_after_first_pass);
     EXPECT_EQ(sleeps, std::vector<std::chrono::milliseconds>(4, std::chrono::milliseconds(150)));
-    EXPECT_EQ(t.platform.count("webview_url popover"), 3u);  // one read per pass
+    // One read per pass by each of the sign-in watch and the command channel.
+    EXPECT_EQ(t.platform.count("webview_url popover"), 6u);
+}
+
+TEST_F(CommandChannel, SharesItsThreadWithTheSignInWatchAndIsOffWithoutATray) {
+    const std::string provider = "http://127.0.0.3:3000/signin";
+    for (const bool channel : {false, true}) {
+        t.platform.windows.at("popover").visible = true;
+        t.platform.windows.at("popover").url = "http://localhost:3000/popover#__cmd__:hide";
+        t.platform.windows.at("main").url = provider;
+        t.state.last_bounce_ms = 0;
+        app::PageWatch watch;
+        watch.command_channel = channel;
+        watch.sign_in.start_listener = [](app::App&) { return std::optional<signin::LoopbackHandOff>{}; };
+        app::page_watch_tick(t.app, watch);
+        // One pass: the sign-in watch sent the main window home; the command
+        // channel ran only when asked for.
+        EXPECT_EQ(main().url, "http://localhost:3000/login") << channel;
+        EXPECT_EQ(popover().visible, !channel) << channel;
+    }
 }
 
 TEST_F(CommandChannel, Hide) {
@@ -86,6 +108,20 @@ TEST_F(CommandChannel, NoMarkerNoAction) {
     t.platform.fail("webview_url popover");
     command("hide");
     EXPECT_TRUE(popover().visible);
+}
+
+TEST_F(CommandChannel, PassesWithNothingToDoAskTheMainThreadNothing) {
+    t.platform.windows.at("popover").url = "http://localhost:3000/popover";
+    t.platform.forget_calls();
+    for (int pass = 0; pass < 3; ++pass) bridge::command_channel_tick(t.app);
+    EXPECT_EQ(t.platform.main_thread_calls(), std::vector<std::string>{});
+    EXPECT_EQ(t.platform.count("webview_url popover"), 3u);
+
+    // Nor without a timer window.
+    t.platform.windows.erase("popover");
+    t.platform.forget_calls();
+    bridge::command_channel_tick(t.app);
+    EXPECT_EQ(t.platform.main_thread_calls(), std::vector<std::string>{});
 }
 
 TEST(FragmentCommand, EverythingAfterTheFirstMarker) {

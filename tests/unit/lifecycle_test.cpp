@@ -49,7 +49,7 @@ TEST(Setup, RunsItsStepsInOrder) {
     }
     const auto threads = t.spawned_names();
     ASSERT_FALSE(threads.empty());
-    EXPECT_EQ(threads.back(), "popover-cmds");  // the command channel starts last
+    EXPECT_EQ(threads.back(), "page-watch");  // the sign-in watch and the command channel start last
     EXPECT_TRUE(t.platform.tray_icons.at("kestrune-tray").visible);
     EXPECT_EQ(t.platform.tray_icons.at("kestrune-tray").title, "--:--");
     EXPECT_EQ(t.platform.tray_icons.at("kestrune-tray").tooltip, "Kestrune");
@@ -99,10 +99,12 @@ TEST_P(SetupEndsEarly, WhenTheTrayCannotBeBuilt) {
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), GetParam().log_line);
     EXPECT_EQ(t.platform.count("on_window_event popover"), 0u);
-    // No poller, display loop or command channel (the threads started before the tray still run).
+    // No poller or display loop (the threads started before the tray still
+    // run); the page watch runs for sign-in, without the command channel.
     const auto threads = t.spawned_names();
-    for (const char* after_tray : {"tray-poller", "tray-display", "popover-cmds"})
+    for (const char* after_tray : {"tray-poller", "tray-display"})
         EXPECT_EQ(std::count(threads.begin(), threads.end(), after_tray), 0) << after_tray;
+    EXPECT_EQ(std::count(threads.begin(), threads.end(), "page-watch"), 1);
     // Nothing intercepts the close button: the window closes normally, and with
     // no tray to bring it back the program ends with it.
     EXPECT_EQ(t.platform.send_window_event("main", {platform::WindowEventKind::CloseRequested, {}, {}}),
@@ -172,7 +174,7 @@ TEST_P(CloseWithoutATray, QuitsLikeTheQuitItemAndSaysWhyOnce) {
     app::setup_application(t.app);
     // Building the tray still counted: handlers, poller, display loop and command channel started.
     EXPECT_EQ(t.platform.count("on_window_event popover"), 1u);
-    EXPECT_EQ(t.spawned_names().back(), "popover-cmds");
+    EXPECT_EQ(t.spawned_names().back(), "page-watch");
     t.platform.tray_host_present = true;
     GetParam().make_unseen(t.platform);
 
@@ -304,7 +306,7 @@ TEST(RunApplication, RegistersFacilitiesInOrderAndBuildsBothWindows) {
     };
     ASSERT_LT(at("tray-poller"), static_cast<long>(threads.size())) << testing::PrintToString(threads);
     EXPECT_LT(at("tray-poller"), at("tray-display"));
-    EXPECT_LT(at("tray-display"), at("popover-cmds"));
+    EXPECT_LT(at("tray-display"), at("page-watch"));
 }
 
 TEST(RunApplication, BuildFailureStopsWithTheMessage) {

@@ -134,6 +134,21 @@ TEST_F(Watch, MissingWindowsUnreadableUrlsAndFailuresAreDropped) {
     EXPECT_EQ(t.log_messages().size(), 1u);
 }
 
+TEST_F(Watch, PassesWithNothingToDoAskTheMainThreadNothing) {
+    url("main") = "http://localhost:3000/index.html";
+    url("popover") = "http://localhost:3000/popover";
+    t.platform.forget_calls();
+    for (int pass = 0; pass < 3; ++pass) tick();
+    EXPECT_EQ(t.platform.main_thread_calls(), std::vector<std::string>{});
+    EXPECT_EQ(t.platform.count("webview_url main"), 3u);
+    EXPECT_EQ(t.platform.count("webview_url popover"), 3u);
+
+    t.platform.windows.erase("popover");
+    t.platform.forget_calls();
+    tick();
+    EXPECT_EQ(t.platform.main_thread_calls(), std::vector<std::string>{});
+}
+
 TEST(SignInUrl, PortAndStateAppended) {
     fake::TestApp t;
     t.config.browser_sign_in_url = "https://api.kestrune.com/auth/oidc/login?target=desktop";

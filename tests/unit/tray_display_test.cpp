@@ -111,9 +111,13 @@ TEST_F(TrayDisplayTest, IdleTextsAreSetOnceThenLeftAlone) {
     EXPECT_EQ(icon().title, "--:--");
     EXPECT_EQ(icon().tooltip, "Kestrune");
 
-    clock.advance(std::chrono::seconds(1));
-    const auto second = tick();
-    for (const auto& call : second) EXPECT_FALSE(call.starts_with("set_")) << call;
+    // Nothing changed: the later ticks ask the main thread nothing.
+    fake.forget_calls();
+    for (int i = 0; i < 3; ++i) {
+        clock.advance(std::chrono::seconds(1));
+        tick();
+    }
+    EXPECT_EQ(fake.main_thread_calls(), std::vector<std::string>{});
 }
 
 TEST_F(TrayDisplayTest, RunningTimerTextsChangeOnlyWithTheMinute) {

@@ -50,6 +50,7 @@ GtkPlatform::GtkPlatform(std::vector<std::string> argv) : argv_(std::move(argv))
 
 GtkPlatform::~GtkPlatform() {
     if (save_timer_ != 0) g_source_remove(save_timer_);
+    if (deferred_timer_ != 0) g_source_remove(deferred_timer_);
 }
 
 void GtkPlatform::register_facility(const platform::FacilitySettings& settings) {

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ struct WindowRecord {
     GdkWindowState state{};
     bool inspector_open = false;
     bool mapped_once = false;
+    // A hidden window's first page, held back until the first shown page has
+    // loaded (see GtkPlatform::load_deferred_pages); empty once loaded.
+    std::string deferred_url;
     // The last geometry reported to the handler, physical pixels.
     std::optional<platform::PhysicalPosition> reported_position;
     std::optional<platform::PhysicalSize> reported_size;
@@ -156,6 +160,8 @@ private:
     // webview.cpp
     WebKitWebView* create_webview(const std::shared_ptr<WindowRecord>& record);
     WebKitWebContext* web_context();
+    // The view whose web process new views of the shared context join (null: none yet).
+    WebKitWebView* shared_process_view() const;
     // Loads url into the window's webview (main thread).
     void request_load(const WindowRecord& record, const std::string& url);
     // Applies fn to the committed URL of the webview `label` under its mutex.
@@ -167,6 +173,10 @@ private:
     void forget_committed(const std::string& label);
     // Nothing pending once the view is not loading (main thread).
     void settle_if_idle(const std::string& label, WebKitWebView* view);
+    // Loads the pages held back for hidden windows (main thread; once).
+    void load_deferred_pages();
+    // Loads the page held back for this window, if any (main thread).
+    void load_deferred_page(WindowRecord& record);
 
     // window_events.cpp
     void attach_window_events(const std::shared_ptr<WindowRecord>& record);
@@ -214,12 +224,18 @@ private:
     bool exiting_ = false;
     int exit_code_ = 0;
     guint save_timer_ = 0;
+    // The latest moment the held-back pages load, while any are held back.
+    guint deferred_timer_ = 0;
 
     // The URL of the document each webview shows, kept from its load
     // notifications on the main thread; any thread reads it (webview_url)
     // without a round trip to the main thread.
     std::mutex committed_mutex_;
     std::map<std::string, support::CommittedUrl> committed_;
+
+    // The ids of the tray icons created, for has_tray_icon from any thread.
+    std::mutex tray_icons_mutex_;
+    std::set<std::string> tray_icon_ids_;
 
     std::mutex listeners_mutex_;
     std::map<std::string, std::vector<std::function<void(const std::string&)>>> listeners_;

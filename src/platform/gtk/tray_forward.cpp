@@ -26,7 +26,16 @@ platform::Status GtkPlatform::create_menu(const std::string& menu_id, const std:
 }
 
 platform::Status GtkPlatform::create_tray_icon(platform::TrayIconSpec spec) {
-    KESTRUNE_ON_TRAY(create_tray_icon(std::move(spec)));
+    const std::string id = spec.id;
+    auto created = invoke_on_main([&]() -> platform::Status {
+        if (!tray_) return platform::fail(tray_not_ready);
+        return tray_->create_tray_icon(std::move(spec));
+    });
+    if (created) {
+        std::lock_guard lock(tray_icons_mutex_);
+        tray_icon_ids_.insert(id);
+    }
+    return created;
 }
 
 platform::Status GtkPlatform::set_tray_title(const std::string& id, const std::string& title) {
@@ -55,8 +64,11 @@ platform::Result<bool> GtkPlatform::is_tray_icon_shown(const std::string& id) {
     });
 }
 
+// From the ids created so far (icons are never removed): the display loop
+// asks every second, and this needs no round trip to the main thread.
 bool GtkPlatform::has_tray_icon(const std::string& id) {
-    return invoke_on_main([&] { return tray_ && tray_->has_tray_icon(id); });
+    std::lock_guard lock(tray_icons_mutex_);
+    return tray_icon_ids_.contains(id);
 }
 
 platform::Result<platform::RgbaImage> GtkPlatform::decode_png(const std::vector<std::uint8_t>& png) {

@@ -48,6 +48,15 @@ WebKitWebContext* GtkPlatform::web_context() {
     return web_context_.get();
 }
 
+WebKitWebView* GtkPlatform::shared_process_view() const {
+    // The first window of the configuration that exists and uses the shared context.
+    for (const auto& config : config_.windows) {
+        if (config.private_browsing) continue;
+        if (const auto record = find(config.label); record && record->webview != nullptr) return record->webview;
+    }
+    return nullptr;
+}
+
 WebKitWebView* GtkPlatform::create_webview(const std::shared_ptr<WindowRecord>& record) {
     const auto& config = record->config;
     auto settings = ObjectRef<WebKitSettings>::adopt(webkit_settings_new());
@@ -65,8 +74,18 @@ WebKitWebView* GtkPlatform::create_webview(const std::shared_ptr<WindowRecord>& 
         context = private_context.get();
     }
 
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings.get(),
-                                              "user-content-manager", content.get(), nullptr));
+    // Every window after the first shares the first one's web process (a
+    // related view), so the timer window costs no process of its own. Each
+    // view keeps its own settings and content manager: the page bridge knows
+    // the calling window by its content manager. A related view takes its
+    // web context from the view it relates to, so only views of the shared
+    // context can relate.
+    WebKitWebView* related = config.private_browsing ? nullptr : shared_process_view();
+    auto* view = related != nullptr
+                     ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
+                                                    settings.get(), "user-content-manager", content.get(), nullptr))
+                     : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
+                                                    settings.get(), "user-content-manager", content.get(), nullptr));
     if (config.transparent) {
         const GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view, &clear);
@@ -91,7 +110,11 @@ WebKitWebView* GtkPlatform::create_webview(const std::shared_ptr<WindowRecord>& 
                     track_committed(label, [&uri](support::CommittedUrl& c) { c.load_committed(uri); });
                     break;
                 }
-                case WEBKIT_LOAD_FINISHED: settle_if_idle(label, view); break;
+                case WEBKIT_LOAD_FINISHED:
+                    settle_if_idle(label, view);
+                    // The first shown page is there: the held-back ones may load.
+                    if (deferred_timer_ != 0) load_deferred_pages();
+                    break;
             }
             if (exiting_ || !hooks_.page_load) return;
             hooks_.page_load(label);
@@ -106,7 +129,10 @@ WebKitWebView* GtkPlatform::create_webview(const std::shared_ptr<WindowRecord>& 
     connect<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
         view, "web-process-terminated",
         [this, weak, label](WebKitWebView* view, WebKitWebProcessTerminationReason reason) {
-            if (exiting_ || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || weak.expired()) return;
+            if (exiting_ || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+            // A page still held back has nothing to reload.
+            const auto record = weak.lock();
+            if (!record || !record->deferred_url.empty()) return;
             track_committed(label, [](support::CommittedUrl& c) { c.load_requested(); });
             webkit_web_view_reload(view);
             settle_if_idle(label, view);
@@ -168,6 +194,7 @@ platform::Result<std::string> GtkPlatform::webview_url(const std::string& label)
 
 platform::Status GtkPlatform::navigate(const std::string& label, const std::string& url) {
     return on_window(label, [this, &url](WindowRecord& record) -> platform::Status {
+        record.deferred_url.clear();
         request_load(record, url);
         return {};
     });

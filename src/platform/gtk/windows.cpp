@@ -11,6 +11,9 @@ namespace kestrune::gtk {
 
 namespace {
 
+// How long a hidden window's first page waits at most for the first shown page.
+constexpr guint deferred_page_delay_seconds = 5;
+
 void apply_window_config(GtkWindow* window, const platform::WindowConfig& config) {
     gtk_window_set_title(window, config.title.c_str());
     const int width = static_cast<int>(std::max(config.width, config.min_width));
@@ -47,6 +50,42 @@ void GtkPlatform::create_windows() {
         gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), icons.c_str());
     gtk_window_set_default_icon_name(icon_name(config_).c_str());
     for (const auto& config : config_.windows) (void)create_window(config);
+    // The held-back pages wait for the first shown page to load, not longer
+    // than this; with no page loading they load now.
+    const bool any_loading = std::ranges::any_of(
+        windows_, [](const auto& entry) { return entry.second->deferred_url.empty() && entry.second->webview; });
+    if (!any_loading) {
+        load_deferred_pages();
+        return;
+    }
+    deferred_timer_ = g_timeout_add_seconds(
+        deferred_page_delay_seconds,
+        [](gpointer data) -> gboolean {
+            auto* self = static_cast<GtkPlatform*>(data);
+            self->deferred_timer_ = 0;
+            self->load_deferred_pages();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+// The main page comes first: a hidden window's page (the timer window's)
+// would otherwise share the start-up's CPU with the page the user waits
+// for. It loads once the first shown page has loaded, at the latest after
+// deferred_page_delay_seconds, or as soon as its window is shown.
+void GtkPlatform::load_deferred_pages() {
+    if (deferred_timer_ != 0) {
+        g_source_remove(deferred_timer_);
+        deferred_timer_ = 0;
+    }
+    // A copy: a load's notifications may change the map.
+    const auto windows = windows_;
+    for (const auto& [label, record] : windows) load_deferred_page(*record);
+}
+
+void GtkPlatform::load_deferred_page(WindowRecord& record) {
+    if (record.deferred_url.empty() || record.webview == nullptr) return;
+    request_load(record, std::exchange(record.deferred_url, {}));
 }
 
 std::shared_ptr<WindowRecord> GtkPlatform::create_window(const platform::WindowConfig& config) {
@@ -70,7 +109,17 @@ std::shared_ptr<WindowRecord> GtkPlatform::create_window(const platform::WindowC
                               skip_initial_restore_.end();
     if (!skip_restore) restore_window_state(record);
 
-    request_load(*record, config.url);
+    if (config.visible) {
+        request_load(*record, config.url);
+    } else {
+        record->deferred_url = config.url;
+        // No page yet; its URL is not known before its first document commits.
+        track_committed(config.label, [](support::CommittedUrl&) {});
+        const std::weak_ptr<WindowRecord> weak = record;
+        connect<void(GtkWidget*)>(GTK_WIDGET(record->window), "show", [this, weak](GtkWidget*) {
+            if (const auto shown = weak.lock()) load_deferred_page(*shown);
+        });
+    }
     if (config.visible) {
         if (config.focus)
             gtk_window_present(record->window);
