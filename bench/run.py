@@ -117,6 +117,15 @@ def outer_build(args):
                     "kestrune_devservice", "bench_floor"], cwd=REPO, check=True)
 
 
+def reexec_inside(script, argv, shared_network):
+    """Runs script again with --inner, inside a private session bus and, unless
+    shared_network, a private network namespace."""
+    cmd = ["dbus-run-session", "--", sys.executable, os.path.abspath(script), "--inner", *argv]
+    if not shared_network:
+        cmd = [os.path.join(REPO, "scripts", "in_private_network.sh"), *cmd]
+    os.execvp(cmd[0], cmd)
+
+
 def outer(args, argv):
     if not args.no_build:
         outer_build(args)

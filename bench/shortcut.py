@@ -150,10 +150,7 @@ def main():
     if not args.inner:
         if not args.no_build:
             run.outer_build(bench_args)
-        cmd = ["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), "--inner", *sys.argv[1:]]
-        if not args.shared_network:
-            cmd = [os.path.join(run.REPO, "scripts", "in_private_network.sh"), *cmd]
-        os.execvp(cmd[0], cmd)
+        run.reexec_inside(__file__, sys.argv[1:], args.shared_network)
     bench = run.Bench(bench_args)
     results = {}
     try:
