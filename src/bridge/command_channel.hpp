@@ -1,6 +1,6 @@
 // The timer window's URL-fragment command channel: the timer page puts a
-// command behind "#__cmd__:" in its own URL; a watch reads it every 150 ms,
-// clears the fragment and carries the command out.
+// command behind "#__cmd__:" in its own URL; the page watch reads it when the URL
+// changes, clears the fragment and carries the command out.
 #pragma once
 
 #include <chrono>

@@ -5,6 +5,9 @@
 // no window fail with a text.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,9 +37,15 @@ public:
 
     // webview
     // The URL of the document the webview shows, from a copy the backend
-    // keeps: no work on the main thread (loops read it every 150 ms). Fails
+    // keeps: no work on the main thread (the page watch reads it). Fails
     // when there is no such window or no page yet.
     virtual Result<std::string> webview_url(const std::string& label) = 0;
+    // Blocks the calling worker thread until the URL copies that webview_url
+    // answers from may have changed since `seen` (a count the backend raises
+    // at every change, 0 before the first), or until `timeout` has passed
+    // (none: no limit). Returns the count at return. Lets a loop that watches
+    // pages sleep while nothing happens. Never called on the main thread.
+    virtual std::uint64_t wait_url_change(std::uint64_t seen, std::optional<std::chrono::milliseconds> timeout) = 0;
     virtual Status navigate(const std::string& label, const std::string& url) = 0;
     virtual Status eval_script(const std::string& label, const std::string& script) = 0;
     virtual Status set_zoom(const std::string& label, double factor) = 0;

@@ -42,7 +42,8 @@ std::string browser_sign_in_url(const app::Config& config, const std::optional<L
     return url;
 }
 
-void sign_in_watch_tick(app::App& app, SignInWatch& watch) {
+bool sign_in_watch_tick(app::App& app, SignInWatch& watch) {
+    bool on_provider_pages = false;
     for (const auto& window : watched_windows) {
         // From the backend's copy of the committed URL: a pass that finds
         // nothing to do asks the main thread nothing.
@@ -55,6 +56,7 @@ void sign_in_watch_tick(app::App& app, SignInWatch& watch) {
             watch.cleared[window.label] = *current;
             continue;
         }
+        on_provider_pages = true;
 
         const std::uint64_t now = wall_millis_or_zero(app);
         const std::uint64_t last = app.state.last_bounce_ms.load();
@@ -63,6 +65,7 @@ void sign_in_watch_tick(app::App& app, SignInWatch& watch) {
         app.state.last_bounce_ms.store(now);
         hand_off(app, watch, window);
     }
+    return on_provider_pages;
 }
 
 }  // namespace kestrune::signin

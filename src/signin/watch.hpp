@@ -27,7 +27,9 @@ struct SignInWatch {
 // The browser sign-in URL, with the listener's port and state when there is one.
 std::string browser_sign_in_url(const app::Config& config, const std::optional<LoopbackHandOff>& hand_off);
 
-// One pass over the watched windows.
-void sign_in_watch_tick(app::App& app, SignInWatch& watch);
+// One pass over the watched windows. True while a window is on the provider's
+// pages: the pass must come again although its URL does not change (a
+// hand-off waits for bounce_spacing_ms, or the window has not left yet).
+bool sign_in_watch_tick(app::App& app, SignInWatch& watch);
 
 }  // namespace kestrune::signin

@@ -56,7 +56,7 @@ std::vector<std::string> FakePlatform::calls_snapshot() {
 
 std::vector<std::string> FakePlatform::main_thread_calls() {
     // Answered without the main thread by the backend.
-    static const std::vector<std::string> off_main = {"webview_url", "decode_png"};
+    static const std::vector<std::string> off_main = {"webview_url", "wait_url_change", "decode_png"};
     std::lock_guard lock(mutex_);
     std::vector<std::string> out = lookups_;
     for (const auto& call : calls) {
@@ -146,6 +146,11 @@ std::vector<std::string> FakePlatform::window_labels() {
 Result<std::string> FakePlatform::webview_url(const std::string& label) {
     FAKE_WINDOW_OP("webview_url");
     return w->url;
+}
+
+std::uint64_t FakePlatform::wait_url_change(std::uint64_t seen, std::optional<std::chrono::milliseconds>) {
+    (void)record("wait_url_change", "");
+    return seen + 1;
 }
 
 Status FakePlatform::navigate(const std::string& label, const std::string& url) {

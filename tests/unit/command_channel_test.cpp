@@ -24,22 +24,35 @@ protected:
     fake::TestApp t;
 };
 
-TEST_F(CommandChannel, TheWatchPassesEvery150Milliseconds) {
+TEST_F(CommandChannel, TheWatchSleepsUntilAURLChangesAndPollsOnlyWhileOnTheProvidersPages) {
+    using Wait = std::optional<std::chrono::milliseconds>;
+    const Wait until_changed;
+    const Wait interval = std::chrono::milliseconds(150);
     t.platform.windows.at("popover").url = "http://localhost:3000/popover#__cmd__:hide";
-    std::vector<std::chrono::milliseconds> sleeps;
-    bool hidden_after_first_pass = false;
     app::PageWatch watch;
     watch.command_channel = true;
-    app::run_page_watch(t.app, watch, [&](std::chrono::milliseconds interval) {
-        sleeps.push_back(interval);
-        if (sleeps.size() == 2) hidden_after_first_pass = !popover().visible;
-        return sleeps.size() < 4;
+    watch.sign_in.start_listener = [](app::App&) { return std::optional<signin::LoopbackHandOff>{}; };
+    std::vector<Wait> waits;
+    bool hidden_after_first_pass = false;
+    app::run_page_watch(t.app, watch, [&](Wait timeout) {
+        waits.push_back(timeout);
+        if (waits.size() == 2) {
+            hidden_after_first_pass = !popover().visible;
+            // Waiting for the bounce spacing: the window stays on the provider's pages.
+            t.state.last_bounce_ms = 1'700'000'000'000u;
+            t.platform.windows.at("main").url = "http://127.0.0.3:3000/signin";
+        }
+        if (waits.size() == 4) t.platform.windows.at("main").url = "http://localhost:3000/";
+        return waits.size() < 5;
     });
-    // A hide reaches the window after one 150 ms wait, well within a second.
+    // The first pass comes with the first change; a hide reaches the window then.
     EXPECT_TRUE(hidden_after_first_pass);
-    EXPECT_EQ(sleeps, std::vector<std::chrono::milliseconds>(4, std::chrono::milliseconds(150)));
+    // No deadline while nothing is under way; every 150 ms while the main
+    // window is on the provider's pages, and none again once it has left.
+    EXPECT_EQ(waits, (std::vector<Wait>{until_changed, until_changed, interval, interval, until_changed}));
+    EXPECT_TRUE(t.platform.opened_urls.empty());
     // One read per pass by each of the sign-in watch and the command channel.
-    EXPECT_EQ(t.platform.count("webview_url popover"), 6u);
+    EXPECT_EQ(t.platform.count("webview_url popover"), 8u);
 }
 
 TEST_F(CommandChannel, SharesItsThreadWithTheSignInWatchAndIsOffWithoutATray) {

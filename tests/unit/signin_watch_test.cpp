@@ -21,7 +21,8 @@ protected:
             return signin::LoopbackHandOff{51234, "00112233445566778899aabbccddeeff"};
         };
     }
-    void tick() { signin::sign_in_watch_tick(t.app, watch); }
+    // Whether the pass asks to come again without a URL change.
+    bool tick() { return signin::sign_in_watch_tick(t.app, watch); }
     std::string& url(const std::string& label) { return t.platform.windows.at(label).url; }
 
     fake::TestApp t;
@@ -64,7 +65,7 @@ TEST_F(Watch, OneHandOffPerFiveSecondsForBothWindows) {
 
     t.clock.advance(4999ms);
     url("main") = provider;
-    tick();
+    EXPECT_TRUE(tick());  // both wait for the spacing: come again in 150 ms
     EXPECT_EQ(t.platform.opened_urls.size(), 1u);
     EXPECT_EQ(listeners_started, 1);
 
@@ -75,8 +76,10 @@ TEST_F(Watch, OneHandOffPerFiveSecondsForBothWindows) {
     EXPECT_EQ(url("popover"), provider);
 
     t.clock.advance(5000ms);
-    tick();
+    EXPECT_TRUE(tick());  // the timer window was still on the provider's pages
     EXPECT_EQ(url("popover"), "http://localhost:3000/popover");
+    // Both windows home: nothing is under way, the next pass waits for a change.
+    EXPECT_FALSE(tick());
     EXPECT_EQ(t.log_messages(),
               (std::vector<std::string>{"bounce: main \u2192 browser, loopback on 127.0.0.1:51234",
                                         "bounce: main \u2192 browser, loopback on 127.0.0.1:51234",
@@ -97,7 +100,7 @@ TEST_F(Watch, OnlyTheExactHostIsCaught) {
          {"http://localhost:3000/login", "http://sub.127.0.0.3.example/", "http://127.0.0.30:3000/",
           "https://127.0.0.4/", "about:blank", "not a url", "http://localhost:3000/?next=http://127.0.0.3:3000/"}) {
         url("main") = other;
-        tick();
+        EXPECT_FALSE(tick()) << other;
         EXPECT_TRUE(t.platform.opened_urls.empty()) << other;
     }
     // Any scheme, port or path of that host counts.
@@ -111,7 +114,7 @@ TEST_F(Watch, ProductionProviderHost) {
     for (const char* other : {"https://myaccount.google.com/", "https://www.google.com/", "https://google.com/",
                               "https://x.accounts.google.com/", "https://accounts.google.com.evil/"}) {
         url("main") = other;
-        tick();
+        EXPECT_FALSE(tick()) << other;
         EXPECT_TRUE(t.platform.opened_urls.empty()) << other;
     }
     url("main") = "https://ACCOUNTS.google.com/o/oauth2/v2/auth?client_id=1";

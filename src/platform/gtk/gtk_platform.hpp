@@ -10,6 +10,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -73,6 +74,7 @@ public:
     bool has_window(const std::string& label) override;
     std::vector<std::string> window_labels() override;
     platform::Result<std::string> webview_url(const std::string& label) override;
+    std::uint64_t wait_url_change(std::uint64_t seen, std::optional<std::chrono::milliseconds> timeout) override;
     platform::Status navigate(const std::string& label, const std::string& url) override;
     platform::Status eval_script(const std::string& label, const std::string& script) override;
     platform::Status set_zoom(const std::string& label, double factor) override;
@@ -165,10 +167,18 @@ private:
     // Loads url into the window's webview (main thread).
     void request_load(const WindowRecord& record, const std::string& url);
     // Applies fn to the committed URL of the webview `label` under its mutex.
+    // Wakes the threads in wait_url_change when the URL changed.
     template <typename Fn>
     void track_committed(const std::string& label, Fn fn) {
-        std::lock_guard lock(committed_mutex_);
-        fn(committed_[label]);
+        {
+            std::lock_guard lock(committed_mutex_);
+            auto& committed = committed_[label];
+            const std::string before = committed.url;
+            fn(committed);
+            if (committed.url == before) return;
+            ++url_changes_;
+        }
+        url_changed_.notify_all();
     }
     void forget_committed(const std::string& label);
     // Nothing pending once the view is not loading (main thread).
@@ -232,6 +242,8 @@ private:
     // without a round trip to the main thread.
     std::mutex committed_mutex_;
     std::map<std::string, support::CommittedUrl> committed_;
+    std::uint64_t url_changes_ = 0;  // raised at every change of a committed URL, under committed_mutex_
+    std::condition_variable url_changed_;
 
     // The ids of the tray icons created, for has_tray_icon from any thread.
     std::mutex tray_icons_mutex_;

@@ -174,12 +174,26 @@ void GtkPlatform::settle_if_idle(const std::string& label, WebKitWebView* view) 
 }
 
 void GtkPlatform::forget_committed(const std::string& label) {
-    std::lock_guard lock(committed_mutex_);
-    committed_.erase(label);
+    {
+        std::lock_guard lock(committed_mutex_);
+        committed_.erase(label);
+        ++url_changes_;
+    }
+    url_changed_.notify_all();
+}
+
+std::uint64_t GtkPlatform::wait_url_change(std::uint64_t seen, std::optional<std::chrono::milliseconds> timeout) {
+    std::unique_lock lock(committed_mutex_);
+    const auto changed = [this, seen] { return url_changes_ != seen; };
+    if (timeout)
+        url_changed_.wait_for(lock, *timeout, changed);
+    else
+        url_changed_.wait(lock, changed);
+    return url_changes_;
 }
 
 // The committed document's URL, from the guarded copy: no round trip to the
-// main thread (the command channel reads it every 150 ms).
+// main thread (the page watch reads it at every change).
 platform::Result<std::string> GtkPlatform::webview_url(const std::string& label) {
     std::string url;
     {
