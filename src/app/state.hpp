@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/types.hpp"
+#include "support/doorbell.hpp"
 #include "support/executor.hpp"
 #include "tray/tray_state.hpp"
 #include "update/update_records.hpp"
@@ -43,9 +44,13 @@ inline constexpr std::size_t task_queue_capacity = 16;
 
 struct AppState {
     Guarded<tray::TrayState> tray_state;
+    // Wakes the tray display, which sleeps while no timer runs; rung after every change of tray_state.
+    support::Doorbell display_doorbell;
     Guarded<std::optional<platform::Rect>> last_tray_rect;
     std::atomic<bool> stop_in_flight{false};
     std::atomic<bool> poll_now{false};
+    // Wakes the poller, which otherwise sleeps until its next poll is due; rung after poll_now is set.
+    support::Doorbell poller_doorbell;
     std::atomic<bool> popover_placed{false};
     // Set when the close button first found no tray showing the icon (logged once).
     std::atomic<bool> no_tray_host_logged{false};

@@ -44,7 +44,7 @@ DisplayLoopState make_display_loop_state(app::App& app) {
     return state;
 }
 
-void display_tick(app::App& app, DisplayLoopState& state) {
+bool display_tick(app::App& app, DisplayLoopState& state) {
     const auto running = app.state.tray_state.with([](const TrayState& s) { return s.running; });
     const DisplayTexts texts = display_texts(running, app.clock.wall_millis());
 
@@ -53,7 +53,7 @@ void display_tick(app::App& app, DisplayLoopState& state) {
     update_item(app, project_item_id, texts.project_item, state.project_item);
 
     auto& tray = app.platform;
-    if (!tray.has_tray_icon(app::tray_icon_id)) return;
+    if (!tray.has_tray_icon(app::tray_icon_id)) return running.has_value();
     if (texts.title != state.title) {
         (void)tray.set_tray_title(app::tray_icon_id, texts.title);
         state.title = texts.title;
@@ -63,14 +63,20 @@ void display_tick(app::App& app, DisplayLoopState& state) {
         state.tooltip = texts.tooltip;
     }
     update_icon(app, state, running.has_value());
+    return running.has_value();
 }
 
 platform::Status start_display_loop(app::App& app) {
     return app.spawn("tray-display", [&app] {
         DisplayLoopState state = make_display_loop_state(app);
+        // The first tick comes after a second, as every tick while a timer runs.
+        bool running = true;
         for (;;) {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            display_tick(app, state);
+            if (running)
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+            else
+                app.state.display_doorbell.wait();
+            running = display_tick(app, state);
         }
     });
 }

@@ -29,10 +29,13 @@ struct DisplayLoopState {
 // Decodes the four animation frames (keeping those that decode) and the idle image.
 DisplayLoopState make_display_loop_state(app::App& app);
 
-// One step of the display: sets what changed since the last step.
-void display_tick(app::App& app, DisplayLoopState& state);
+// One step of the display: sets what changed since the last step. True
+// while a timer runs (its time and icon move on every second).
+bool display_tick(app::App& app, DisplayLoopState& state);
 
-// Starts the display thread: a tick every second, for as long as the process runs.
+// Starts the display thread: a tick every second while a timer runs; with
+// none it sleeps until the tray state changes (display_doorbell), then
+// ticks at once. It runs for as long as the process runs.
 platform::Status start_display_loop(app::App& app);
 
 }  // namespace kestrune::tray

@@ -3,7 +3,6 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <thread>
 
 #include "app/log.hpp"
 #include "net/reason_phrase.hpp"
@@ -49,6 +48,7 @@ bool poll_tick(app::App& app, PollerState& state, net::HttpClient& client) {
         app.state.tray_state.with([&](TrayState& s) {
             if (s.generation == generation) change(s);
         });
+        app.state.display_doorbell.ring();
     };
 
     if (!answer) {
@@ -78,6 +78,11 @@ bool poll_tick(app::App& app, PollerState& state, net::HttpClient& client) {
     return true;
 }
 
+void ask_for_poll(app::App& app) {
+    app.state.poll_now.store(true, std::memory_order_release);
+    app.state.poller_doorbell.ring();
+}
+
 platform::Status start_poller(app::App& app) {
     return app.spawn("tray-poller", [&app] {
         auto client = net::make_http_client(api_client_options(app, poll_timeout));
@@ -87,8 +92,9 @@ platform::Status start_poller(app::App& app) {
         }
         PollerState state{.failures = 0, .due = app.clock.monotonic()};
         for (;;) {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
             (void)poll_tick(app, state, **client);
+            // Until the next poll is due, or one is asked for.
+            app.state.poller_doorbell.wait_until(state.due);
         }
     });
 }

@@ -29,7 +29,11 @@ struct PollerState {
 // poll_now was set or the due time has come. True when a request was sent.
 bool poll_tick(app::App& app, PollerState& state, net::HttpClient& client);
 
-// Starts the poller thread: builds its client, then ticks every second.
+// Asks for a poll now (a new session, a stop): sets poll_now and wakes the poller.
+void ask_for_poll(app::App& app);
+
+// Starts the poller thread: builds its client, then ticks whenever a poll is
+// due or asked for, sleeping in between.
 platform::Status start_poller(app::App& app);
 
 }  // namespace kestrune::tray

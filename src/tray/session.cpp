@@ -4,6 +4,7 @@
 
 #include "app/log.hpp"
 #include "bridge/trusted_page.hpp"
+#include "tray/poller.hpp"
 
 namespace kestrune::tray {
 
@@ -53,10 +54,11 @@ void on_set_session(app::App& app, const std::string& label, const std::string& 
         return Outcome::Accepted;
     });
 
+    if (outcome != Outcome::Unchanged) app.state.display_doorbell.ring();
     switch (outcome) {
         case Outcome::Cleared: app::log_line(app, log_session_cleared); break;
         case Outcome::Accepted:
-            app.state.poll_now.store(true, std::memory_order_release);
+            ask_for_poll(app);
             app::log_line(app, log_session_accepted + user_id);
             break;
         case Outcome::Unchanged: break;

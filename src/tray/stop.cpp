@@ -9,6 +9,7 @@
 #include "net/reason_phrase.hpp"
 #include "support/thread.hpp"
 #include "tray/api.hpp"
+#include "tray/poller.hpp"
 
 namespace kestrune::tray {
 
@@ -43,7 +44,7 @@ void tray_stop(app::App& app) {
     send_stop(app, *session);
 
     // The tray follows the stop within about a second; the timer window's page reloads its data.
-    app.state.poll_now.store(true, std::memory_order_release);
+    ask_for_poll(app);
     if (app.platform.has_window("popover")) (void)app.platform.eval_script("popover", bridge::refresh_call);
 }
 

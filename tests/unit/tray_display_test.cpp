@@ -120,6 +120,15 @@ TEST_F(TrayDisplayTest, IdleTextsAreSetOnceThenLeftAlone) {
     EXPECT_EQ(fake.main_thread_calls(), std::vector<std::string>{});
 }
 
+TEST_F(TrayDisplayTest, TicksSayWhetherATimerRunsSoTheLoopCanSleepWithoutOne) {
+    EXPECT_FALSE(display_tick(app, loop));
+    run_timer("Acme", 5);
+    EXPECT_TRUE(display_tick(app, loop));
+    stop_timer();
+    EXPECT_FALSE(display_tick(app, loop));  // the tick that puts the idle image back
+    EXPECT_EQ(icon().icon, *loop.idle);
+}
+
 TEST_F(TrayDisplayTest, RunningTimerTextsChangeOnlyWithTheMinute) {
     run_timer("Acme", 3598);
     tick();
@@ -204,7 +213,7 @@ TEST_F(TrayTest, DisplayWithoutATrayIconStillFollowsInTheMenu) {
     DisplayLoopState loop = make_display_loop_state(app);
     state.tray_state.with([&](TrayState& s) { s.running = RunningTimer{"Acme", clock.wall_seconds() - 125, 0}; });
 
-    display_tick(app, loop);
+    EXPECT_TRUE(display_tick(app, loop));  // a running timer keeps the loop ticking, icon or not
     EXPECT_EQ(fake.menu_items.at("timer").text, "Stop — 0:02");
     EXPECT_EQ(fake.menu_items.at("timer-project").text, "Acme");
     EXPECT_EQ(fake.count("set_tray_title kestrune-tray"), 0u);

@@ -64,8 +64,17 @@ TEST_F(PollerTest, SignedOutPollsNothingButTheScheduleMovesOn) {
 TEST_F(PollerTest, PollsAtOnceAfterANewSessionThenEveryTwentySeconds) {
     server.answer_running(200, running_body);
     sign_in();
+    // The sleeping poller and tray display are woken at once, not at their next due time.
+    const auto woken = [](support::Doorbell& bell) {
+        const auto asked = std::chrono::steady_clock::now();
+        bell.wait_until(asked + 60s);
+        return std::chrono::steady_clock::now() - asked < 30s;
+    };
+    EXPECT_TRUE(woken(state.poller_doorbell));
+    EXPECT_TRUE(woken(state.display_doorbell));
     clock.advance(1s);
-    ASSERT_TRUE(tick());  // poll_now from the session push
+    ASSERT_TRUE(tick());                         // poll_now from the session push
+    EXPECT_TRUE(woken(state.display_doorbell));  // the running timer it read
     EXPECT_FALSE(state.poll_now.load());
     EXPECT_EQ(tray().running, running_timer);
 
