@@ -250,7 +250,7 @@ bool GtkTray::is_tray_icon_shown(const std::string& id) const {
     if (!icon || !icon->visible) return false;
     // A panel shows the item only while a host is registered; the status icon
     // only while an XEmbed tray has embedded it. Being built is not being seen.
-    if (icon->sni && icon->sni->host_state() == HostState::Hosted) return true;
+    if (icon->sni && icon->sni->host_state_now() == HostState::Hosted) return true;
     return icon->status_icon && icon->status_icon->is_embedded();
 }
 

@@ -303,6 +303,54 @@ void SniItem::on_host_answer(GObject* source, GAsyncResult* result, gpointer dat
     if (current && self->registered_) self->set_host_state(hosted ? HostState::Hosted : HostState::Unavailable);
 }
 
+namespace {
+
+// A property of the watcher, asked and waited for (null when it did not answer).
+GVariant* watcher_property_now(GDBusConnection* bus, const char* name) {
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus, watcher_name, watcher_path, "org.freedesktop.DBus.Properties", "Get",
+                                    g_variant_new("(ss)", watcher_interface, name), G_VARIANT_TYPE("(v)"),
+                                    G_DBUS_CALL_FLAGS_NO_AUTO_START, watcher_timeout_ms, nullptr, nullptr);
+    if (!reply) return nullptr;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    g_variant_unref(reply);
+    return value;
+}
+
+// Whether a watcher's list entry ("<bus name>", "<bus name>/<path>" or
+// "<bus name><path>") names the item owning `name`.
+bool names_item(std::string_view entry, std::string_view name) {
+    return !name.empty() && entry.starts_with(name) &&
+           (entry.size() == name.size() || entry[name.size()] == '/' || entry[name.size()] == ' ');
+}
+
+}  // namespace
+
+HostState SniItem::host_state_now() const {
+    if (host_state_ != HostState::Pending || !visible_ || !watcher_present_ || !name_owned_) return host_state_;
+    // Still on its way: whether the watcher holds this item, and whether a host is there.
+    bool listed = false;
+    if (GVariant* items = watcher_property_now(bus_.get(), "RegisteredStatusNotifierItems")) {
+        if (g_variant_is_of_type(items, G_VARIANT_TYPE_STRING_ARRAY)) {
+            const char* unique = g_dbus_connection_get_unique_name(bus_.get());
+            GVariantIter iter;
+            g_variant_iter_init(&iter, items);
+            const gchar* entry = nullptr;
+            while (!listed && g_variant_iter_next(&iter, "&s", &entry))
+                listed = names_item(entry, bus_name_) || names_item(entry, unique ? unique : "");
+        }
+        g_variant_unref(items);
+    }
+    if (!listed) return host_state_;
+    bool hosted = true;  // a watcher that cannot tell is trusted to have a host, as on_host_answer does
+    if (GVariant* value = watcher_property_now(bus_.get(), "IsStatusNotifierHostRegistered")) {
+        if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) hosted = g_variant_get_boolean(value);
+        g_variant_unref(value);
+    }
+    return hosted ? HostState::Hosted : HostState::Unavailable;
+}
+
 void SniItem::on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                              GVariant* args, GDBusMethodInvocation* invocation, gpointer token) {
     SniItem* self = Lease<SniItem>::resolve(token);

@@ -64,6 +64,10 @@ public:
     void set_visible(bool visible);
 
     HostState host_state() const { return host_state_; }
+    // The host state for a decision made now: while the watcher's answers are
+    // still on their way (just after the start), asks the watcher directly
+    // whether a host is there, waiting for its answer.
+    HostState host_state_now() const;
     const std::string& bus_name() const { return bus_name_; }
 
 private:
