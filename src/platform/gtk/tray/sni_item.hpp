@@ -65,8 +65,9 @@ public:
 
     HostState host_state() const { return host_state_; }
     // The host state for a decision made now: while the watcher's answers are
-    // still on their way (just after the start), asks the watcher directly
-    // whether a host is there, waiting for its answer.
+    // still on their way (just after the start), asks the watcher directly,
+    // waiting for its answers, whether it holds this item and whether a host
+    // is there.
     HostState host_state_now() const;
     const std::string& bus_name() const { return bus_name_; }
 
