@@ -13,12 +13,9 @@ using Clock = std::chrono::steady_clock;
 TEST(Doorbell, ARingWakesTheWaiterLongBeforeItsDeadlineAndIsUsedUp) {
     Doorbell bell;
     const auto start = Clock::now();
-    std::thread ringer([&bell] {
-        std::this_thread::sleep_for(20ms);
-        bell.ring();
-    });
-    bell.wait_until(start + 60s);
-    ringer.join();
+    std::thread waiter([&bell, start] { bell.wait_until(start + 60s); });
+    bell.ring();
+    waiter.join();
     EXPECT_LT(Clock::now() - start, 30s);
 
     // The ring was used up: the next wait lasts until its deadline.

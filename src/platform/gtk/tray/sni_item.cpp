@@ -75,6 +75,12 @@ GVariant* pixmaps(const platform::RgbaImage* image, const std::vector<std::uint8
 
 GVariant* no_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0); }
 
+// The watcher's IsStatusNotifierHostRegistered (null: no answer). A watcher
+// that cannot tell is trusted to have a host.
+bool says_hosted(GVariant* value) {
+    return value == nullptr || !g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) || g_variant_get_boolean(value);
+}
+
 // An answer from the watcher for one registration attempt.
 struct WatcherCall {
     gpointer token;
@@ -291,11 +297,11 @@ void SniItem::on_host_answer(GObject* source, GAsyncResult* result, gpointer dat
     const bool current = self && call->registration == self->registration_;
     Lease<SniItem>::drop(call->token);
     delete call;
-    bool hosted = true;  // a watcher that cannot tell is trusted to have a host
+    bool hosted = true;
     if (reply) {
         GVariant* value = nullptr;
         g_variant_get(reply, "(v)", &value);
-        if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) hosted = g_variant_get_boolean(value);
+        hosted = says_hosted(value);
         g_variant_unref(value);
         g_variant_unref(reply);
     }
@@ -343,11 +349,9 @@ HostState SniItem::host_state_now() const {
         g_variant_unref(items);
     }
     if (!listed) return host_state_;
-    bool hosted = true;  // a watcher that cannot tell is trusted to have a host, as on_host_answer does
-    if (GVariant* value = watcher_property_now(bus_.get(), "IsStatusNotifierHostRegistered")) {
-        if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) hosted = g_variant_get_boolean(value);
-        g_variant_unref(value);
-    }
+    GVariant* value = watcher_property_now(bus_.get(), "IsStatusNotifierHostRegistered");
+    const bool hosted = says_hosted(value);
+    if (value) g_variant_unref(value);
     return hosted ? HostState::Hosted : HostState::Unavailable;
 }
 
