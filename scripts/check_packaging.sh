@@ -55,7 +55,7 @@ grep -q "<id>$app_id</id>" "$metainfo" || fail "the AppStream id is not $app_id"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the AppStream releases lack $version"
 grep -qx 'MimeType=x-scheme-handler/kestrune;' "$entry" || fail "the entry does not handle kestrune: links"
 grep -qx 'Exec=kestrune %u' "$entry" || fail "the entry's Exec is not 'kestrune %u'"
-window_class=$(sed -n 's/.*window_class = "\(.*\)";/\1/p' src/platform/gtk/desktop_files.hpp)
+window_class=$(sed -n 's/.*window_class = "\(.*\)";/\1/p' src/linux/gtk/desktop_files.hpp)
 grep -qx "StartupWMClass=$window_class" "$entry" || fail "StartupWMClass is not the windows' class $window_class"
 "$stage/bin/kestrune" --version | grep -qx "kestrune (Kestrune Desktop) $version" || fail "--version does not say $version"
 

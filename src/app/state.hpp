@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/types.hpp"
 #include "support/doorbell.hpp"
 #include "support/executor.hpp"
+#include "support/result.hpp"
+// The ground holds the subsystems' plain records (structs of values, no code):
+// the state record keeps one of each behind its own lock.
 #include "tray/tray_state.hpp"
 #include "update/update_records.hpp"
 

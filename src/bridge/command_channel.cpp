@@ -1,6 +1,6 @@
 #include "bridge/command_channel.hpp"
 
-#include "app/lifecycle.hpp"
+#include "app/quit.hpp"
 #include "bridge/activation.hpp"
 #include "support/thread.hpp"
 

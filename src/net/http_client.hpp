@@ -12,7 +12,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "platform/types.hpp"
+#include "support/result.hpp"
 
 namespace kestrune::net {
 

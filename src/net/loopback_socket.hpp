@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/types.hpp"
+#include "support/result.hpp"
 
 namespace kestrune::net {
 

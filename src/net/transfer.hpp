@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "net/http_client.hpp"
-#include "platform/types.hpp"
+#include "support/result.hpp"
 
 namespace kestrune::net {
 

@@ -5,9 +5,9 @@
 #include "platform/facilities.hpp"
 #include "platform/shell.hpp"
 #include "platform/tray.hpp"
-#include "platform/types.hpp"
 #include "platform/updater.hpp"
 #include "platform/window_shell.hpp"
+#include "support/result.hpp"
 
 namespace kestrune::platform {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/facilities.hpp"
-#include "platform/types.hpp"
+#include "support/result.hpp"
 
 namespace kestrune::platform {
 

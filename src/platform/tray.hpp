@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/types.hpp"
+#include "support/result.hpp"
 
 namespace kestrune::platform {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/types.hpp"
+#include "support/result.hpp"
 
 namespace kestrune::platform {
 

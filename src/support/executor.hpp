@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/types.hpp"
+#include "support/result.hpp"
 
 namespace kestrune::support {
 

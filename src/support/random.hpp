@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/types.hpp"
+#include "support/result.hpp"
 
 namespace kestrune::support {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/types.hpp"
+#include "support/result.hpp"
 
 namespace kestrune::support {
 

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/types.hpp"
+#include "support/result.hpp"
 
 namespace kestrune::support {
 

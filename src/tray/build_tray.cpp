@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/lifecycle.hpp"
+#include "app/quit.hpp"
 #include "tray/icons.hpp"
 #include "tray/tray_events.hpp"
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/lifecycle.hpp"
+#include "app/quit.hpp"
 #include "support/thread.hpp"
 #include "tray/display_texts.hpp"
 #include "tray/icons.hpp"

@@ -1,6 +1,6 @@
 #include "tray/tray_events.hpp"
 
-#include "app/lifecycle.hpp"
+#include "app/quit.hpp"
 #include "bridge/activation.hpp"
 #include "popover/window.hpp"
 #include "tray/stop.hpp"

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/types.hpp"
 #include "platform/updater.hpp"
+#include "support/result.hpp"
 
 namespace kestrune::update {
 

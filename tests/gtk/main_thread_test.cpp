@@ -8,7 +8,7 @@
 #include <future>
 #include <thread>
 
-#include "platform/gtk/main_thread.hpp"
+#include "linux/gtk/main_thread.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/page_watch.hpp"
+#include "assembly/page_watch.hpp"
 #include "bridge/command_channel.hpp"
 #include "fake/test_app.hpp"
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.hpp"
 #include "app/config.hpp"
-#include "app/lifecycle.hpp"
+#include "assembly/command_line.hpp"
+#include "assembly/lifecycle.hpp"
 #include "fake/fake_platform.hpp"
 
 namespace kestrune {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/browser_args.hpp"
 #include "app/config.hpp"
 #include "app/config_values.hpp"
 #include "app/permissions.hpp"
+#include "assembly/browser_args.hpp"
 #include "support/minisign.hpp"
 
 namespace kestrune {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/browser_args.hpp"
-#include "app/lifecycle.hpp"
+#include "assembly/browser_args.hpp"
+#include "assembly/lifecycle.hpp"
 #include "fake/test_app.hpp"
 
 namespace kestrune {

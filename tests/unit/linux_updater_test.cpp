@@ -16,9 +16,9 @@
 
 #include "expected_text.hpp"
 #include "fake/test_app.hpp"
-#include "platform/linux/archive_extract.hpp"
-#include "platform/linux/install_location.hpp"
-#include "platform/linux/linux_updater.hpp"
+#include "linux/updater/archive_extract.hpp"
+#include "linux/updater/install_location.hpp"
+#include "linux/updater/linux_updater.hpp"
 
 namespace {
 

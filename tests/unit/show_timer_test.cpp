@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/lifecycle.hpp"
+#include "assembly/lifecycle.hpp"
 #include "fake/test_app.hpp"
 
 namespace kestrune {

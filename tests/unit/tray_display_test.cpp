@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "app/lifecycle.hpp"
+#include "assembly/lifecycle.hpp"
 #include "tray/build_tray.hpp"
 #include "tray/display.hpp"
 #include "tray/display_texts.hpp"

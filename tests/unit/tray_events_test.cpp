@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/lifecycle.hpp"
+#include "assembly/lifecycle.hpp"
 #include "tray/build_tray.hpp"
 #include "tray/tray_events.hpp"
 #include "tray_test_support.hpp"

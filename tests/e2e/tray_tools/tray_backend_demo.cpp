@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gtk/main_thread.hpp"
-#include "platform/gtk/tray/gtk_tray.hpp"
+#include "linux/gtk/main_thread.hpp"
+#include "linux/tray/gtk_tray.hpp"
 
 namespace {
 

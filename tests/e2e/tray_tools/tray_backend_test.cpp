@@ -6,9 +6,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/gtk/tray/dbus_menu.hpp"
-#include "platform/gtk/tray/gtk_tray.hpp"
-#include "platform/gtk/tray/image_convert.hpp"
+#include "linux/tray/dbus_menu.hpp"
+#include "linux/tray/gtk_tray.hpp"
+#include "linux/tray/image_convert.hpp"
 
 namespace {
 

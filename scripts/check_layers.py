@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Checks that the folders under src/ include only the layers below them.
+
+    scripts/check_layers.py        names every include that points the wrong way; exits 1 if any
+
+The layers, lowest first: support/; net/; platform/ (the port); app/ (the
+ground); the subsystems; assembly/ (the start-up wiring); linux/ (the backend
+and the process entry). A folder may include its own files and those of the
+folders listed for it. Only the backend includes GTK, WebKit, GLib, dbusmenu or
+X11 headers.
+"""
+import pathlib
+import re
+import sys
+
+SUBSYSTEMS = {"bridge", "tray", "popover", "signin", "update"}
+BELOW = {
+    "support": set(),
+    "net": {"support"},
+    "platform": {"support"},
+    "app": {"platform", "net", "support"},
+    **{s: SUBSYSTEMS | {"app", "platform", "net", "support"} for s in SUBSYSTEMS},
+    "assembly": SUBSYSTEMS | {"app", "platform", "net", "support"},
+}
+# The ground's state record holds one of each of these plain records (structs
+# of values, no code); the subsystems own them.
+ALLOWED = {("app/state.hpp", "tray/tray_state.hpp"), ("app/state.hpp", "update/update_records.hpp")}
+DESKTOP_HEADERS = re.compile(r"#\s*include\s*<(gtk|gdk|glib|gio|gobject|webkit|webkit2|jsc|libdbusmenu-glib|X11)[/.-]")
+OURS = re.compile(r'#\s*include\s*"([^"]+)"')
+
+
+def problems(src: pathlib.Path):
+    for path in sorted(src.rglob("*")):
+        if path.suffix not in {".cpp", ".hpp", ".h", ".in"}:
+            continue
+        rel = path.relative_to(src).as_posix()
+        folder = rel.split("/")[0]
+        if folder == "linux" or "/" not in rel:
+            continue
+        allowed = BELOW.get(folder)
+        if allowed is None:
+            yield f"{rel}: the folder {folder}/ has no place in the layers (add it to scripts/check_layers.py)"
+            continue
+        for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+            if DESKTOP_HEADERS.search(line):
+                yield f"{rel}:{number}: a desktop toolkit header below the backend: {line.strip()}"
+            match = OURS.search(line)
+            if not match or "/" not in match.group(1):
+                continue
+            target = match.group(1)
+            layer = target.split("/")[0]
+            if layer == folder or layer in allowed or (rel, target) in ALLOWED:
+                continue
+            if layer in BELOW or layer == "linux":
+                below = ", ".join(f"{name}/" for name in sorted(allowed)) or "nothing of ours"
+                yield f"{rel}:{number}: {folder}/ includes {target}; it may include only {below}"
+
+
+def main() -> int:
+    src = pathlib.Path(__file__).resolve().parent.parent / "src"
+    found = list(problems(src))
+    for line in found:
+        print(line)
+    if found:
+        print(f"check_layers: {len(found)} include(s) point up the layers", file=sys.stderr)
+        return 1
+    print("check_layers: every include points down the layers")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,283 @@
+// The Linux window shell: GTK 3 windows with one WebKitGTK webview each, a
+// GtkApplication for the single instance and the loop, and the facilities
+// (deep links, launch at login, dialogs, global shortcut, window state).
+//
+// Every public operation may be called from any thread; window and webview
+// work is carried out on the main thread (inline when already there).
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/window_state.hpp"
+#include "linux/gtk/gobject.hpp"
+#include "linux/gtk/main_thread.hpp"
+#include "linux/gtk/x11_frame.hpp"
+#include "linux/gtk/x11_keys.hpp"
+#include "linux/tray/gtk_tray.hpp"
+#include "platform/platform.hpp"
+#include "support/committed_url.hpp"
+
+namespace kestrune::gtk {
+
+// One window of the shell. Lives in GtkPlatform::windows_ while its GtkWindow
+// exists; signal handlers and late callbacks hold a weak_ptr to it.
+struct WindowRecord {
+    platform::WindowConfig config;
+    GtkWindow* window = nullptr;  // owned by GTK as a toplevel
+    WebKitWebView* webview = nullptr;
+    platform::WindowEventHandler handler;
+    bool always_on_top = false;
+    GdkWindowState state{};
+    bool inspector_open = false;
+    bool mapped_once = false;
+    // A hidden window's first page, held back until the first shown page has
+    // loaded (see GtkPlatform::load_deferred_pages); empty once loaded.
+    std::string deferred_url;
+    // The last geometry reported to the handler, physical pixels.
+    std::optional<platform::PhysicalPosition> reported_position;
+    std::optional<platform::PhysicalSize> reported_size;
+    // The geometry to remember: the last outer rectangle while not maximized.
+    std::optional<app::WindowGeometry> remembered;
+    // A restored outer size still to be corrected for the frame once the
+    // window manager has put one around the window.
+    std::optional<platform::PhysicalSize> restored_outer_size;
+    // The window manager's frame for the window while it is not mapped (a
+    // cache filled by the first geometry question, hence mutable).
+    mutable bool frame_asked = false;
+    mutable std::optional<FrameExtents> unmapped_frame;
+};
+
+class GtkPlatform final : public platform::Platform {
+public:
+    explicit GtkPlatform(std::vector<std::string> argv);
+    ~GtkPlatform() override;
+
+    // Shell
+    void register_facility(const platform::FacilitySettings& settings) override;
+    void set_hooks(platform::Hooks hooks) override;
+    platform::Status build(const platform::ShellConfig& config) override;
+    int run() override;
+
+    // WindowShell
+    bool has_window(const std::string& label) override;
+    std::vector<std::string> window_labels() override;
+    platform::Result<std::string> webview_url(const std::string& label) override;
+    std::uint64_t wait_url_change(std::uint64_t seen, std::optional<std::chrono::milliseconds> timeout) override;
+    platform::Status navigate(const std::string& label, const std::string& url) override;
+    platform::Status eval_script(const std::string& label, const std::string& script) override;
+    platform::Status set_zoom(const std::string& label, double factor) override;
+    platform::Status show(const std::string& label) override;
+    platform::Status hide(const std::string& label) override;
+    platform::Status focus(const std::string& label) override;
+    platform::Status minimize(const std::string& label) override;
+    platform::Status unminimize(const std::string& label) override;
+    platform::Result<bool> is_visible(const std::string& label) override;
+    platform::Result<bool> is_minimized(const std::string& label) override;
+    platform::Status set_always_on_top(const std::string& label, bool on_top) override;
+    platform::Result<platform::PhysicalPosition> outer_position(const std::string& label) override;
+    platform::Result<platform::PhysicalSize> outer_size(const std::string& label) override;
+    platform::Status set_position(const std::string& label, platform::PhysicalPosition position) override;
+    platform::Status set_size(const std::string& label, platform::PhysicalSize size) override;
+    platform::Result<std::vector<platform::Monitor>> monitors() override;
+    platform::Result<std::optional<platform::Monitor>> primary_monitor() override;
+    platform::Result<std::optional<platform::Monitor>> current_monitor(const std::string& label) override;
+    platform::Result<std::optional<platform::Monitor>> monitor_from_point(double x, double y) override;
+    platform::Status on_window_event(const std::string& label, platform::WindowEventHandler handler) override;
+    platform::Status set_dark_theme() override;
+
+    // Tray
+    platform::Status create_menu_item(const std::string& id, const std::string& text, bool enabled) override;
+    platform::Status set_menu_item_text(const std::string& id, const std::string& text) override;
+    platform::Status create_menu(const std::string& menu_id, const std::vector<platform::MenuEntry>& entries) override;
+    platform::Status create_tray_icon(platform::TrayIconSpec spec) override;
+    bool has_tray_icon(const std::string& id) override;
+    platform::Status set_tray_title(const std::string& id, const std::string& title) override;
+    platform::Status set_tray_tooltip(const std::string& id, const std::string& tooltip) override;
+    platform::Status set_tray_icon(const std::string& id, const platform::RgbaImage& icon) override;
+    platform::Status set_tray_visible(const std::string& id, bool visible) override;
+    platform::Result<bool> is_tray_icon_shown(const std::string& id) override;
+    platform::Result<platform::RgbaImage> decode_png(const std::vector<std::uint8_t>& png) override;
+
+    // Paths, ShellOpen
+    platform::Result<std::filesystem::path> config_dir() override;
+    platform::Status open_with_system(const std::string& url) override;
+
+    // DeepLinks
+    platform::Result<std::vector<std::string>> start_urls() override;
+    void handle_cli_args(const std::vector<std::string>& args) override;
+    void listen(const std::string& event, std::function<void(const std::string&)> handler) override;
+
+    // Autostart
+    platform::Status enable_autostart() override;
+    platform::Result<bool> autostart_enabled() override;
+
+    // Network
+    platform::Result<std::string> proxy_for_url(const std::string& url) override;
+
+    // Dialogs
+    platform::Status message_dialog(const std::string& title, const std::string& text,
+                                    platform::DialogKind kind) override;
+    platform::Result<bool> ask_dialog(const std::string& title, const std::string& text, platform::DialogKind kind,
+                                      const std::string& yes_label, const std::string& no_label) override;
+
+    // GlobalShortcut
+    platform::Status register_shortcut(const std::string& normalized) override;
+    platform::Status unregister_shortcut(const std::string& normalized) override;
+
+    // Updater
+    platform::Result<std::unique_ptr<platform::UpdaterHandle>> obtain_updater(
+        const std::string& running_version) override;
+
+    // Lifecycle
+    void exit(int code) override;
+    platform::Status restart() override;
+    void post_to_main(std::function<void()> fn) override;
+    bool on_main_thread() override;
+
+private:
+    // application.cpp
+    int on_command_line(GApplicationCommandLine* command_line);
+    void start_primary();
+    void finish_exit(int code);
+    void on_last_window_gone();
+
+    // windows.cpp
+    void create_windows();
+    std::shared_ptr<WindowRecord> create_window(const platform::WindowConfig& config);
+    std::shared_ptr<WindowRecord> find(const std::string& label) const;
+    void forget_window(const std::string& label);
+
+    // webview.cpp
+    WebKitWebView* create_webview(const std::shared_ptr<WindowRecord>& record);
+    WebKitWebContext* web_context();
+    // The view whose web process new views of the shared context join (null: none yet).
+    WebKitWebView* shared_process_view() const;
+    // Loads url into the window's webview (main thread).
+    void request_load(const WindowRecord& record, const std::string& url);
+    // Applies fn to the committed URL of the webview `label` under its mutex.
+    // Wakes the threads in wait_url_change when the URL changed.
+    template <typename Fn>
+    void track_committed(const std::string& label, Fn fn) {
+        {
+            std::lock_guard lock(committed_mutex_);
+            auto& committed = committed_[label];
+            const std::string before = committed.url;
+            fn(committed);
+            if (committed.url == before) return;
+            ++url_changes_;
+        }
+        url_changed_.notify_all();
+    }
+    void forget_committed(const std::string& label);
+    // Nothing pending once the view is not loading (main thread).
+    void settle_if_idle(const std::string& label, WebKitWebView* view);
+    // Loads the pages held back for hidden windows (main thread; once).
+    void load_deferred_pages();
+    // Loads the page held back for this window, if any (main thread).
+    void load_deferred_page(WindowRecord& record);
+
+    // window_events.cpp
+    void attach_window_events(const std::shared_ptr<WindowRecord>& record);
+    void deliver(const std::shared_ptr<WindowRecord>& record, const platform::WindowEvent& event);
+
+    // zoom_accels.cpp
+    void install_zoom_accelerators();
+    void attach_zoom_actions(const std::shared_ptr<WindowRecord>& record);
+
+    // page_bridge.cpp, page_api.cpp
+    void attach_page_bridge(const std::shared_ptr<WindowRecord>& record, WebKitUserContentManager* content);
+    void page_operation(const std::shared_ptr<WindowRecord>& caller, const std::string& operation,
+                        const nlohmann::json& args, platform::CommandResponder respond);
+    void toggle_devtools(const std::shared_ptr<WindowRecord>& record);
+
+    // window_state.cpp
+    void restore_window_state(const std::shared_ptr<WindowRecord>& record);
+    void note_geometry(const std::shared_ptr<WindowRecord>& record);
+    void schedule_state_save();
+    void save_window_state();
+    void correct_restored_size(const std::shared_ptr<WindowRecord>& record);
+
+    // deep_links.cpp
+    void register_scheme_handler();
+    void emit(const std::string& event, const std::string& payload);
+
+    // updater.cpp
+    void remove_previous_install_later();
+
+    std::vector<std::string> argv_;
+    // This program's path as started: after an update it names the new version.
+    std::string executable_;
+    platform::FacilitySettings updater_settings_;
+    std::vector<platform::FacilitySettings> facilities_;
+    platform::Hooks hooks_;
+    platform::ShellConfig config_;
+    std::vector<std::string> skip_initial_restore_;
+    std::vector<std::string> launch_args_;
+
+    ObjectRef<GtkApplication> application_;
+    ObjectRef<WebKitWebContext> web_context_;
+    std::unique_ptr<GtkTray> tray_;
+    std::map<std::string, std::shared_ptr<WindowRecord>> windows_;  // main thread only
+    bool primary_started_ = false;
+    bool exiting_ = false;
+    int exit_code_ = 0;
+    guint save_timer_ = 0;
+    // The latest moment the held-back pages load, while any are held back.
+    guint deferred_timer_ = 0;
+
+    // The URL of the document each webview shows, kept from its load
+    // notifications on the main thread; any thread reads it (webview_url)
+    // without a round trip to the main thread.
+    std::mutex committed_mutex_;
+    std::map<std::string, support::CommittedUrl> committed_;
+    std::uint64_t url_changes_ = 0;  // raised at every change of a committed URL, under committed_mutex_
+    std::condition_variable url_changed_;
+
+    // The ids of the tray icons created, for has_tray_icon from any thread.
+    std::mutex tray_icons_mutex_;
+    std::set<std::string> tray_icon_ids_;
+
+    std::mutex listeners_mutex_;
+    std::map<std::string, std::vector<std::function<void(const std::string&)>>> listeners_;
+
+    // shortcut.cpp
+    void on_grabbed_key(const KeyGrab& key, bool pressed);
+    std::map<std::string, KeyGrab> shortcuts_;  // normalised text → X grab; main thread only
+    // The start-up notification id of a second start, while its hook runs:
+    // the window it brings up is presented with it (main thread only).
+    std::string pending_startup_id_;
+
+    // Runs fn(record) on the main thread for the window `label`, or fails
+    // when there is no such window.
+    template <typename Fn>
+    auto on_window(const std::string& label, Fn fn) -> std::invoke_result_t<Fn&, WindowRecord&> {
+        using Out = std::invoke_result_t<Fn&, WindowRecord&>;
+        return invoke_on_main([&]() -> Out {
+            const auto record = find(label);
+            if (!record || record->window == nullptr) return platform::fail("no window labelled \"" + label + "\"");
+            return fn(*record);
+        });
+    }
+};
+
+// Where the running executable lives (from /proc/self/exe).
+platform::Result<std::string> executable_path();
+
+// The window of `record` in physical pixels; `outer` includes the frame.
+platform::PhysicalPosition window_position(const WindowRecord& record, bool outer);
+platform::PhysicalSize window_size(const WindowRecord& record, bool outer);
+int scale_of(const WindowRecord& record);
+
+}  // namespace kestrune::gtk

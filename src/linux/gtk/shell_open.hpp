@@ -1,0 +1,12 @@
+// Opening URLs with the program the system associates with them.
+#pragma once
+
+#include <string>
+
+#include "support/result.hpp"
+
+namespace kestrune::gtk {
+
+platform::Status launch_default_for_uri(const std::string& uri);
+
+}  // namespace kestrune::gtk

@@ -1,0 +1,78 @@
+// The Tray operations, carried out on the main thread by the tray backend.
+#include "linux/gtk/gtk_platform.hpp"
+
+namespace kestrune::gtk {
+
+namespace {
+constexpr const char* tray_not_ready = "the tray is not ready yet";
+}
+
+#define KESTRUNE_ON_TRAY(call)                             \
+    return invoke_on_main([&]() -> platform::Status {      \
+        if (!tray_) return platform::fail(tray_not_ready); \
+        return tray_->call;                                \
+    })
+
+platform::Status GtkPlatform::create_menu_item(const std::string& id, const std::string& text, bool enabled) {
+    KESTRUNE_ON_TRAY(create_menu_item(id, text, enabled));
+}
+
+platform::Status GtkPlatform::set_menu_item_text(const std::string& id, const std::string& text) {
+    KESTRUNE_ON_TRAY(set_menu_item_text(id, text));
+}
+
+platform::Status GtkPlatform::create_menu(const std::string& menu_id, const std::vector<platform::MenuEntry>& entries) {
+    KESTRUNE_ON_TRAY(create_menu(menu_id, entries));
+}
+
+platform::Status GtkPlatform::create_tray_icon(platform::TrayIconSpec spec) {
+    const std::string id = spec.id;
+    auto created = invoke_on_main([&]() -> platform::Status {
+        if (!tray_) return platform::fail(tray_not_ready);
+        return tray_->create_tray_icon(std::move(spec));
+    });
+    if (created) {
+        std::lock_guard lock(tray_icons_mutex_);
+        tray_icon_ids_.insert(id);
+    }
+    return created;
+}
+
+platform::Status GtkPlatform::set_tray_title(const std::string& id, const std::string& title) {
+    KESTRUNE_ON_TRAY(set_tray_title(id, title));
+}
+
+platform::Status GtkPlatform::set_tray_tooltip(const std::string& id, const std::string& tooltip) {
+    KESTRUNE_ON_TRAY(set_tray_tooltip(id, tooltip));
+}
+
+platform::Status GtkPlatform::set_tray_icon(const std::string& id, const platform::RgbaImage& icon) {
+    KESTRUNE_ON_TRAY(set_tray_icon(id, icon));
+}
+
+platform::Status GtkPlatform::set_tray_visible(const std::string& id, bool visible) {
+    KESTRUNE_ON_TRAY(set_tray_visible(id, visible));
+}
+
+#undef KESTRUNE_ON_TRAY
+
+platform::Result<bool> GtkPlatform::is_tray_icon_shown(const std::string& id) {
+    return invoke_on_main([&]() -> platform::Result<bool> {
+        if (!tray_) return platform::fail(tray_not_ready);
+        if (!tray_->has_tray_icon(id)) return platform::fail("no such tray icon");
+        return tray_->is_tray_icon_shown(id);
+    });
+}
+
+// From the ids created so far (icons are never removed): the display loop
+// asks every second, and this needs no round trip to the main thread.
+bool GtkPlatform::has_tray_icon(const std::string& id) {
+    std::lock_guard lock(tray_icons_mutex_);
+    return tray_icon_ids_.contains(id);
+}
+
+platform::Result<platform::RgbaImage> GtkPlatform::decode_png(const std::vector<std::uint8_t>& png) {
+    return gtk::decode_png(png);
+}
+
+}  // namespace kestrune::gtk
