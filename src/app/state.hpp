@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/geometry.hpp"
 #include "support/doorbell.hpp"
 #include "support/executor.hpp"
 #include "support/result.hpp"

@@ -76,7 +76,7 @@ WindowStates read_window_states(const std::filesystem::path& dir) {
     return parse_window_states(text.str());
 }
 
-platform::Status merge_window_states(const std::filesystem::path& dir, const WindowStates& updates) {
+support::Status merge_window_states(const std::filesystem::path& dir, const WindowStates& updates) {
     namespace fs = std::filesystem;
     WindowStates states = read_window_states(dir);
     for (const auto& [label, geometry] : updates) states[label] = geometry;
@@ -89,19 +89,19 @@ platform::Status merge_window_states(const std::filesystem::path& dir, const Win
     const fs::path temporary = dir / (std::string(window_state_file) + ".tmp" + std::to_string(::getpid()));
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return platform::fail("cannot write " + temporary.string() + " (" + support::errno_text(errno) + ")");
+        if (!out) return support::fail("cannot write " + temporary.string() + " (" + support::errno_text(errno) + ")");
         out << serialize_window_states(states);
         out.flush();
         if (!out) {
             fs::remove(temporary, error);
-            return platform::fail("cannot write " + temporary.string());
+            return support::fail("cannot write " + temporary.string());
         }
     }
     fs::rename(temporary, target, error);
     if (error) {
         const std::string reason = error.message();
         fs::remove(temporary, error);
-        return platform::fail("cannot replace " + target.string() + " (" + reason + ")");
+        return support::fail("cannot replace " + target.string() + " (" + reason + ")");
     }
     return {};
 }

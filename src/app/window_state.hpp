@@ -39,6 +39,6 @@ WindowStates read_window_states(const std::filesystem::path& dir);
 
 // Writes `updates` over what the file already holds (entries of other windows
 // stay) and replaces the file whole. Creates the directory when missing.
-platform::Status merge_window_states(const std::filesystem::path& dir, const WindowStates& updates);
+support::Status merge_window_states(const std::filesystem::path& dir, const WindowStates& updates);
 
 }  // namespace kestrune::app

@@ -14,7 +14,7 @@ std::string browser_arguments_with_disable_gpu(const std::optional<std::string>&
     return current->empty() ? std::string(disable_gpu_argument) : *current + " " + disable_gpu_argument;
 }
 
-platform::Status apply_browser_arguments() {
+support::Status apply_browser_arguments() {
     std::optional<std::string> current;
     if (const char* value = std::getenv(browser_arguments_variable); value != nullptr && support::is_valid_utf8(value))
         current = value;
@@ -22,8 +22,8 @@ platform::Status apply_browser_arguments() {
     if (current && *current == next) return {};
     // Runs first in run_application, before the program starts any thread.
     if (::setenv(browser_arguments_variable, next.c_str(), 1) != 0)  // NOLINT(concurrency-mt-unsafe): no thread yet
-        return platform::fail(std::string("cannot set ") + browser_arguments_variable + " (" +
-                              support::errno_text(errno) + ")");
+        return support::fail(std::string("cannot set ") + browser_arguments_variable + " (" +
+                             support::errno_text(errno) + ")");
     return {};
 }
 

@@ -15,6 +15,6 @@ inline constexpr const char* disable_gpu_argument = "--disable-gpu";
 std::string browser_arguments_with_disable_gpu(const std::optional<std::string>& current);
 
 // Reads the variable from the environment and writes it back with the argument.
-platform::Status apply_browser_arguments();
+support::Status apply_browser_arguments();
 
 }  // namespace kestrune::app

@@ -15,7 +15,7 @@ void run_page_watch(App& app, PageWatch& watch, const PageWatchWait& wait) {
     while (wait(next)) next = page_watch_tick(app, watch) ? std::optional(page_watch_interval) : std::nullopt;
 }
 
-platform::Status start_page_watch(App& app, bool command_channel) {
+support::Status start_page_watch(App& app, bool command_channel) {
     return app.spawn("page-watch", [&app, command_channel] {
         PageWatch watch;
         watch.command_channel = command_channel;

@@ -36,6 +36,6 @@ using PageWatchWait = std::function<bool(std::optional<std::chrono::milliseconds
 // long as `wait` answers true (the thread's always does).
 void run_page_watch(App& app, PageWatch& watch, const PageWatchWait& wait);
 
-platform::Status start_page_watch(App& app, bool command_channel);
+support::Status start_page_watch(App& app, bool command_channel);
 
 }  // namespace kestrune::app

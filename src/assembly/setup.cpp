@@ -18,7 +18,7 @@ namespace kestrune::app {
 namespace {
 
 // A background thread that cannot be started is a fatal platform failure.
-void require_started(const platform::Status& started, const char* what) {
+void require_started(const support::Status& started, const char* what) {
     if (!started) panic(std::string("could not start the ") + what + " thread (" + started.error() + ")");
 }
 

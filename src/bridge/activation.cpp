@@ -70,7 +70,7 @@ void activate_main_window(app::App& app) {
     (void)shell.eval_script("main", refresh_call);
 }
 
-platform::Status reload_timer_window_later(app::App& app) {
+support::Status reload_timer_window_later(app::App& app) {
     return app.spawn("popover-reload", [&app] {
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         if (app.platform.has_window("popover")) (void)app.platform.navigate("popover", app.config.web_url("/popover"));

@@ -26,6 +26,6 @@ std::optional<Placement> on_screen_placement(platform::PhysicalPosition position
 void activate_main_window(app::App& app);
 
 // After 2.5 seconds, sends the timer window back to its home page.
-platform::Status reload_timer_window_later(app::App& app);
+support::Status reload_timer_window_later(app::App& app);
 
 }  // namespace kestrune::bridge

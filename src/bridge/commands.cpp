@@ -28,7 +28,7 @@ constexpr Guard update_status_guard{"updater: status", "Updates can only be star
 constexpr Guard check_update_guard{"updater: page check", "Updates can only be checked from Kestrune itself."};
 constexpr Guard install_update_guard{"updater: install", "Updates can only be started from Kestrune itself."};
 
-Answer null_answer(const platform::Status& status) {
+Answer null_answer(const support::Status& status) {
     if (!status) return std::unexpected(status.error());
     return platform::CommandAnswer(nullptr);
 }

@@ -25,9 +25,9 @@ bool dispatch_desktop_command(app::App& app, const platform::CommandCall& call, 
 
 // Reading arguments by JSON key: a missing key or null is "not given"; a value
 // of another type is the shell's argument error.
-platform::Result<std::optional<std::string>> string_argument(const nlohmann::json& args, const std::string& command,
-                                                             const std::string& key);
-platform::Result<std::optional<bool>> bool_argument(const nlohmann::json& args, const std::string& command,
-                                                    const std::string& key);
+support::Result<std::optional<std::string>> string_argument(const nlohmann::json& args, const std::string& command,
+                                                            const std::string& key);
+support::Result<std::optional<bool>> bool_argument(const nlohmann::json& args, const std::string& command,
+                                                   const std::string& key);
 
 }  // namespace kestrune::bridge

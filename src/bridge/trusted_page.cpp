@@ -29,11 +29,11 @@ bool is_trusted_page(app::App& app, const std::string& label) {
     return page_origin(app, label) != PageOrigin::Untrusted;
 }
 
-platform::Status require_trusted_page(app::App& app, const std::string& label, std::string_view log_label,
-                                      std::string_view refusal_message) {
+support::Status require_trusted_page(app::App& app, const std::string& label, std::string_view log_label,
+                                     std::string_view refusal_message) {
     if (is_trusted_page(app, label)) return {};
     app::log_line(app, std::string(log_label) + refusal_log_suffix);
-    return platform::fail(std::string(refusal_message));
+    return support::fail(std::string(refusal_message));
 }
 
 }  // namespace kestrune::bridge

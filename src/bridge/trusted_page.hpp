@@ -26,7 +26,7 @@ PageOrigin page_origin(app::App& app, const std::string& label);
 bool is_trusted_page(app::App& app, const std::string& label);
 
 // Success, or the refusal message after logging "<label> refused for a page that isn't Kestrune".
-platform::Status require_trusted_page(app::App& app, const std::string& label, std::string_view log_label,
-                                      std::string_view refusal_message);
+support::Status require_trusted_page(app::App& app, const std::string& label, std::string_view log_label,
+                                     std::string_view refusal_message);
 
 }  // namespace kestrune::bridge

@@ -49,11 +49,11 @@ std::string url_host(const std::string& url) {
 }
 
 // The proxy for one request: "" for direct.
-platform::Result<std::string> proxy_for_request(const ClientOptions& options, const std::string& url) {
+support::Result<std::string> proxy_for_request(const ClientOptions& options, const std::string& url) {
     const std::string host = url_host(url);
     if (host.empty() || is_loopback_host(host) || !options.proxy_for) return std::string();
     auto proxy = options.proxy_for(url);
-    if (!proxy) return platform::fail("no proxy for the request (" + proxy.error() + ")");
+    if (!proxy) return support::fail("no proxy for the request (" + proxy.error() + ")");
     return proxy;
 }
 
@@ -98,38 +98,38 @@ class CurlClient final : public HttpClient {
 public:
     CurlClient(CURL* handle, ClientOptions options) : handle_(handle), options_(std::move(options)) {}
 
-    platform::Result<Response> get(const std::string& url, const Headers& headers) override {
+    support::Result<Response> get(const std::string& url, const Headers& headers) override {
         return perform(url, headers, std::nullopt);
     }
 
-    platform::Result<Response> post_json(const std::string& url, const Headers& headers,
-                                         const nlohmann::json& body) override {
+    support::Result<Response> post_json(const std::string& url, const Headers& headers,
+                                        const nlohmann::json& body) override {
         Headers with_type = headers;
         with_type.emplace_back("Content-Type", "application/json");
         return perform(url, with_type, body.dump());
     }
 
 private:
-    platform::Result<Response> perform(const std::string& url, const Headers& headers,
-                                       const std::optional<std::string>& body) {
+    support::Result<Response> perform(const std::string& url, const Headers& headers,
+                                      const std::optional<std::string>& body) {
         CURL* h = handle_.get();
         // Reset keeps the connection cache, so a client that polls reuses its connection.
         curl_easy_reset(h);
 
         Slist header_list;
         for (const auto& [name, value] : headers) {
-            if (!sendable_header(name, value)) return platform::fail("the header " + name + " cannot be sent");
+            if (!sendable_header(name, value)) return support::fail("the header " + name + " cannot be sent");
             std::string line = name;
             line += value.empty() ? ";" : ": ";
             line += value;
             curl_slist* grown = curl_slist_append(header_list.get(), line.c_str());
-            if (grown == nullptr) return platform::fail("out of memory");
+            if (grown == nullptr) return support::fail("out of memory");
             (void)header_list.release();
             header_list.reset(grown);
         }
 
         const auto proxy = proxy_for_request(options_, url);
-        if (!proxy) return platform::fail(proxy.error());
+        if (!proxy) return support::fail(proxy.error());
 
         BodySink received{.text = {}, .limit = options_.body_limit, .over = false};
         char error_buffer[CURL_ERROR_SIZE] = {};
@@ -162,20 +162,20 @@ private:
         } else {
             ok = ok && curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK;
         }
-        if (!ok) return platform::fail("the request could not be prepared");
+        if (!ok) return support::fail("the request could not be prepared");
 
         const CURLcode code = curl_easy_perform(h);
         // The buffer and the header list die with this call; the handle must not keep them.
         (void)curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
         (void)curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
-        if (received.over) return platform::fail(body_over_limit_text(options_.body_limit));
+        if (received.over) return support::fail(body_over_limit_text(options_.body_limit));
         if (code != CURLE_OK) {
-            return platform::fail(error_buffer[0] != '\0' ? std::string(error_buffer) : curl_easy_strerror(code));
+            return support::fail(error_buffer[0] != '\0' ? std::string(error_buffer) : curl_easy_strerror(code));
         }
 
         long status = 0;
         if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status == 0)
-            return platform::fail("no HTTP status in the answer");
+            return support::fail("no HTTP status in the answer");
         return Response{static_cast<int>(status), std::move(received.text)};
     }
 
@@ -191,19 +191,18 @@ std::string body_over_limit_text(std::size_t limit) {
     return "response body over " + std::to_string(limit) + " bytes";
 }
 
-platform::Status start_http() {
+support::Status start_http() {
     static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (code != CURLE_OK)
-        return platform::fail(std::string("libcurl did not start (") + curl_easy_strerror(code) + ")");
+    if (code != CURLE_OK) return support::fail(std::string("libcurl did not start (") + curl_easy_strerror(code) + ")");
     http_started.store(true);
     return {};
 }
 
-platform::Result<std::unique_ptr<HttpClient>> make_http_client(const ClientOptions& options) {
-    if (!http_started.load()) return platform::fail("the HTTP client was not set up at start");
-    if (options.timeout <= std::chrono::milliseconds::zero()) return platform::fail("an HTTP client needs a time-out");
+support::Result<std::unique_ptr<HttpClient>> make_http_client(const ClientOptions& options) {
+    if (!http_started.load()) return support::fail("the HTTP client was not set up at start");
+    if (options.timeout <= std::chrono::milliseconds::zero()) return support::fail("an HTTP client needs a time-out");
     CURL* handle = curl_easy_init();
-    if (handle == nullptr) return platform::fail("libcurl could not make a connection handle");
+    if (handle == nullptr) return support::fail("libcurl could not make a connection handle");
     return std::unique_ptr<HttpClient>(std::make_unique<CurlClient>(handle, options));
 }
 

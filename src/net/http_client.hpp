@@ -25,7 +25,7 @@ struct Response {
 
 // Where the request for a URL goes: "" to go direct, or a proxy URL
 // ("http://proxy:3128", "socks5h://host:1080"). A failure fails the request.
-using ProxyLookup = std::function<platform::Result<std::string>(const std::string& url)>;
+using ProxyLookup = std::function<support::Result<std::string>(const std::string& url)>;
 
 inline constexpr std::chrono::milliseconds default_timeout{30'000};
 inline constexpr std::size_t default_body_limit = std::size_t{1024} * 1024;
@@ -49,7 +49,7 @@ std::string body_over_limit_text(std::size_t limit);
 
 // Sets libcurl up for the process. Call once, before any thread starts (main
 // does); clients cannot be made before.
-platform::Status start_http();
+support::Status start_http();
 
 // Any status is a response; only transport failures (no connection, time-out,
 // TLS, a malformed answer) are errors, with a readable text.
@@ -58,15 +58,15 @@ platform::Status start_http();
 class HttpClient {
 public:
     virtual ~HttpClient() = default;
-    virtual platform::Result<Response> get(const std::string& url, const Headers& headers) = 0;
+    virtual support::Result<Response> get(const std::string& url, const Headers& headers) = 0;
     // Sends `body` serialized, with the content type "application/json".
-    virtual platform::Result<Response> post_json(const std::string& url, const Headers& headers,
-                                                 const nlohmann::json& body) = 0;
+    virtual support::Result<Response> post_json(const std::string& url, const Headers& headers,
+                                                const nlohmann::json& body) = 0;
 };
 
 // A client on libcurl. TLS peers and host names are always verified; only
 // http and https are spoken; loopback hosts never go through a proxy and
 // never cause a proxy lookup.
-platform::Result<std::unique_ptr<HttpClient>> make_http_client(const ClientOptions& options);
+support::Result<std::unique_ptr<HttpClient>> make_http_client(const ClientOptions& options);
 
 }  // namespace kestrune::net

@@ -58,42 +58,42 @@ void Socket::reset() {
     fd_ = -1;
 }
 
-platform::Result<Socket> bind_loopback_listener() {
+support::Result<Socket> bind_loopback_listener() {
     Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!socket) return platform::fail(error_text(errno));
+    if (!socket) return support::fail(error_text(errno));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = 0;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::bind(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        return platform::fail(error_text(errno));
-    if (::listen(socket.fd(), SOMAXCONN) != 0) return platform::fail(error_text(errno));
+        return support::fail(error_text(errno));
+    if (::listen(socket.fd(), SOMAXCONN) != 0) return support::fail(error_text(errno));
     return socket;
 }
 
-platform::Result<std::uint16_t> local_port(const Socket& socket) {
+support::Result<std::uint16_t> local_port(const Socket& socket) {
     sockaddr_in address{};
     socklen_t length = sizeof address;
     if (::getsockname(socket.fd(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return platform::fail(error_text(errno));
-    if (address.sin_family != AF_INET) return platform::fail("not an IPv4 socket");
+        return support::fail(error_text(errno));
+    if (address.sin_family != AF_INET) return support::fail("not an IPv4 socket");
     return ntohs(address.sin_port);
 }
 
-platform::Status set_non_blocking(const Socket& socket) {
+support::Status set_non_blocking(const Socket& socket) {
     const int flags = ::fcntl(socket.fd(), F_GETFL);
-    if (flags < 0 || ::fcntl(socket.fd(), F_SETFL, flags | O_NONBLOCK) != 0) return platform::fail(error_text(errno));
+    if (flags < 0 || ::fcntl(socket.fd(), F_SETFL, flags | O_NONBLOCK) != 0) return support::fail(error_text(errno));
     return {};
 }
 
-platform::Result<std::optional<Socket>> accept_connection(const Socket& listener) {
+support::Result<std::optional<Socket>> accept_connection(const Socket& listener) {
     for (;;) {
         const int fd = ::accept4(listener.fd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) return std::optional<Socket>(Socket(fd));
         const int error = errno;
         if (error == EAGAIN || error == EWOULDBLOCK) return std::optional<Socket>();
         if (belongs_to_a_lost_connection(error)) continue;
-        return platform::fail(error_text(error));
+        return support::fail(error_text(error));
     }
 }
 

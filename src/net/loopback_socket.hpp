@@ -35,16 +35,16 @@ private:
 };
 
 // A TCP listener bound to 127.0.0.1 on a port the system picks.
-platform::Result<Socket> bind_loopback_listener();
+support::Result<Socket> bind_loopback_listener();
 
 // The port a listener is bound to.
-platform::Result<std::uint16_t> local_port(const Socket& socket);
+support::Result<std::uint16_t> local_port(const Socket& socket);
 
-platform::Status set_non_blocking(const Socket& socket);
+support::Status set_non_blocking(const Socket& socket);
 
 // One waiting connection (non-blocking itself), or nullopt when none is waiting.
 // Errors that belong to a connection that has already gone count as nothing waiting.
-platform::Result<std::optional<Socket>> accept_connection(const Socket& listener);
+support::Result<std::optional<Socket>> accept_connection(const Socket& listener);
 
 // One receive of at most `limit` bytes, without waiting; a failure reads as nothing.
 std::string receive_once(const Socket& connection, std::size_t limit);

@@ -49,20 +49,20 @@ bool is_https_url(std::string_view url) {
     return true;
 }
 
-platform::Result<int> transfer_get(const std::string& url, const Headers& headers, const TransferOptions& options,
-                                   const BodySink& sink) {
-    if (!is_https_url(url)) return platform::fail("the URL does not use https");
+support::Result<int> transfer_get(const std::string& url, const Headers& headers, const TransferOptions& options,
+                                  const BodySink& sink) {
+    if (!is_https_url(url)) return support::fail("the URL does not use https");
     static const CURLcode started = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (started != CURLE_OK)
-        return platform::fail(std::string("libcurl did not start (") + curl_easy_strerror(started) + ")");
+        return support::fail(std::string("libcurl did not start (") + curl_easy_strerror(started) + ")");
     std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
-    if (!handle) return platform::fail("libcurl could not make a connection handle");
+    if (!handle) return support::fail("libcurl could not make a connection handle");
     CURL* h = handle.get();
 
     std::unique_ptr<curl_slist, SlistDeleter> header_list;
     for (const auto& [name, value] : headers) {
         curl_slist* grown = curl_slist_append(header_list.get(), (name + ": ").append(value).c_str());
-        if (grown == nullptr) return platform::fail("out of memory");
+        if (grown == nullptr) return support::fail("out of memory");
         (void)header_list.release();
         header_list.reset(grown);
     }
@@ -95,22 +95,22 @@ platform::Result<int> transfer_get(const std::string& url, const Headers& header
     ok = ok && curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK;
     if (!options.user_agent.empty())
         ok = ok && curl_easy_setopt(h, CURLOPT_USERAGENT, options.user_agent.c_str()) == CURLE_OK;
-    if (!ok) return platform::fail("the request could not be prepared");
+    if (!ok) return support::fail("the request could not be prepared");
 
     const CURLcode code = curl_easy_perform(h);
-    if (receiver.failure) return platform::fail(*receiver.failure);
-    if (code == CURLE_FILESIZE_EXCEEDED) return platform::fail(options.too_large_text);
+    if (receiver.failure) return support::fail(*receiver.failure);
+    if (code == CURLE_FILESIZE_EXCEEDED) return support::fail(options.too_large_text);
     if (code == CURLE_UNSUPPORTED_PROTOCOL)
-        return platform::fail("the server redirected to a URL that does not use https");
+        return support::fail("the server redirected to a URL that does not use https");
     if (code == CURLE_OPERATION_TIMEDOUT && options.low_speed_time.count() > 0 && error_buffer[0] != '\0' &&
         std::string_view(error_buffer).starts_with("Operation too slow"))
-        return platform::fail("the download stalled (under " + std::to_string(options.low_speed_bytes) +
-                              " bytes a second for " + std::to_string(options.low_speed_time.count()) + " seconds)");
+        return support::fail("the download stalled (under " + std::to_string(options.low_speed_bytes) +
+                             " bytes a second for " + std::to_string(options.low_speed_time.count()) + " seconds)");
     if (code != CURLE_OK)
-        return platform::fail(error_buffer[0] != '\0' ? std::string(error_buffer) : curl_easy_strerror(code));
+        return support::fail(error_buffer[0] != '\0' ? std::string(error_buffer) : curl_easy_strerror(code));
     long status = 0;
     if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status == 0)
-        return platform::fail("no HTTP status in the answer");
+        return support::fail("no HTTP status in the answer");
     return static_cast<int>(status);
 }
 

@@ -26,12 +26,12 @@ struct TransferOptions {
 };
 
 // Takes each chunk of the body; false aborts the transfer with `failure`.
-using BodySink = std::function<platform::Status(std::string_view chunk)>;
+using BodySink = std::function<support::Status(std::string_view chunk)>;
 
 // GET with redirects followed (https only). Any status is an answer; its body
 // has gone to the sink.
-platform::Result<int> transfer_get(const std::string& url, const Headers& headers, const TransferOptions& options,
-                                   const BodySink& sink);
+support::Result<int> transfer_get(const std::string& url, const Headers& headers, const TransferOptions& options,
+                                  const BodySink& sink);
 
 // True for a URL whose scheme is https (any case).
 bool is_https_url(std::string_view url);

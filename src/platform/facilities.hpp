@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,21 +16,21 @@ class Paths {
 public:
     virtual ~Paths() = default;
     // The per-user configuration directory, joined with the identifier.
-    virtual Result<std::filesystem::path> config_dir() = 0;
+    virtual support::Result<std::filesystem::path> config_dir() = 0;
 };
 
 class ShellOpen {
 public:
     virtual ~ShellOpen() = default;
     // Opens a URL (or file) with the program the system associates with it.
-    virtual Status open_with_system(const std::string& url) = 0;
+    virtual support::Status open_with_system(const std::string& url) = 0;
 };
 
 class DeepLinks {
 public:
     virtual ~DeepLinks() = default;
     // The links the process was started with (may be none).
-    virtual Result<std::vector<std::string>> start_urls() = 0;
+    virtual support::Result<std::vector<std::string>> start_urls() = 0;
     // Emits every deep link among the arguments as a "deep-link://new-url" event.
     virtual void handle_cli_args(const std::vector<std::string>& args) = 0;
     // Event subscription by name with a text payload (a JSON array of URLs for deep links).
@@ -39,8 +41,8 @@ class Autostart {
 public:
     virtual ~Autostart() = default;
     // Registers the program, with the launch arguments given at registration, to start at login.
-    virtual Status enable_autostart() = 0;
-    virtual Result<bool> autostart_enabled() = 0;
+    virtual support::Status enable_autostart() = 0;
+    virtual support::Result<bool> autostart_enabled() = 0;
 };
 
 class Network {
@@ -49,7 +51,7 @@ public:
     // The proxy the desktop's settings give for a URL, as the pages' requests
     // use it: "" for direct, else a proxy URL ("http://host:3128",
     // "socks5h://host:1080"). Callable from any thread; may block.
-    virtual Result<std::string> proxy_for_url(const std::string& url) = 0;
+    virtual support::Result<std::string> proxy_for_url(const std::string& url) = 0;
 };
 
 enum class DialogKind { Info, Warning, Error };
@@ -58,10 +60,10 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
     // Blocking; callable from worker threads (never from the main thread).
-    virtual Status message_dialog(const std::string& title, const std::string& text, DialogKind kind) = 0;
+    virtual support::Status message_dialog(const std::string& title, const std::string& text, DialogKind kind) = 0;
     // True for the confirming button; the window button counts as the other.
-    virtual Result<bool> ask_dialog(const std::string& title, const std::string& text, DialogKind kind,
-                                    const std::string& yes_label, const std::string& no_label) = 0;
+    virtual support::Result<bool> ask_dialog(const std::string& title, const std::string& text, DialogKind kind,
+                                             const std::string& yes_label, const std::string& no_label) = 0;
 };
 
 enum class ShortcutState { Pressed, Released };
@@ -69,8 +71,8 @@ enum class ShortcutState { Pressed, Released };
 class GlobalShortcut {
 public:
     virtual ~GlobalShortcut() = default;
-    virtual Status register_shortcut(const std::string& normalized) = 0;
-    virtual Status unregister_shortcut(const std::string& normalized) = 0;
+    virtual support::Status register_shortcut(const std::string& normalized) = 0;
+    virtual support::Status unregister_shortcut(const std::string& normalized) = 0;
 };
 
 class Lifecycle {
@@ -79,7 +81,7 @@ public:
     // Asks the shell to exit with a code; the exit proceeds after the run-event handler saw it.
     virtual void exit(int code) = 0;
     // Starts the program anew; does not return on success.
-    virtual Status restart() = 0;
+    virtual support::Status restart() = 0;
     // Runs a function on the main thread later (never waits).
     virtual void post_to_main(std::function<void()> fn) = 0;
     virtual bool on_main_thread() = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/facilities.hpp"
+#include "platform/geometry.hpp"
 #include "platform/shell.hpp"
 #include "platform/tray.hpp"
 #include "platform/updater.hpp"

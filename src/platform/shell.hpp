@@ -1,7 +1,9 @@
 // Building and running the window shell: facilities, hooks, windows, the loop.
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,7 +104,7 @@ public:
     virtual void register_facility(const FacilitySettings& settings) = 0;
     virtual void set_hooks(Hooks hooks) = 0;
     // Prepares the shell; the windows are created when the loop first runs.
-    virtual Status build(const ShellConfig& config) = 0;
+    virtual support::Status build(const ShellConfig& config) = 0;
     // Runs the event loop until the process should exit; returns the exit code.
     virtual int run() = 0;
 };

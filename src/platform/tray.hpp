@@ -1,10 +1,12 @@
 // The notification-area icon and its menu.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/geometry.hpp"
 #include "support/result.hpp"
 
 namespace kestrune::platform {
@@ -42,23 +44,23 @@ class Tray {
 public:
     virtual ~Tray() = default;
 
-    virtual Status create_menu_item(const std::string& id, const std::string& text, bool enabled) = 0;
-    virtual Status set_menu_item_text(const std::string& id, const std::string& text) = 0;
-    virtual Status create_menu(const std::string& menu_id, const std::vector<MenuEntry>& entries) = 0;
+    virtual support::Status create_menu_item(const std::string& id, const std::string& text, bool enabled) = 0;
+    virtual support::Status set_menu_item_text(const std::string& id, const std::string& text) = 0;
+    virtual support::Status create_menu(const std::string& menu_id, const std::vector<MenuEntry>& entries) = 0;
 
-    virtual Status create_tray_icon(TrayIconSpec spec) = 0;
+    virtual support::Status create_tray_icon(TrayIconSpec spec) = 0;
     // Whether the icon was created; from a record the backend keeps, with no
     // work on the main thread (the display loop asks every second).
     virtual bool has_tray_icon(const std::string& id) = 0;
-    virtual Status set_tray_title(const std::string& id, const std::string& title) = 0;
-    virtual Status set_tray_tooltip(const std::string& id, const std::string& tooltip) = 0;
-    virtual Status set_tray_icon(const std::string& id, const RgbaImage& icon) = 0;
-    virtual Status set_tray_visible(const std::string& id, bool visible) = 0;
+    virtual support::Status set_tray_title(const std::string& id, const std::string& title) = 0;
+    virtual support::Status set_tray_tooltip(const std::string& id, const std::string& tooltip) = 0;
+    virtual support::Status set_tray_icon(const std::string& id, const RgbaImage& icon) = 0;
+    virtual support::Status set_tray_visible(const std::string& id, bool visible) = 0;
     // Whether a tray on the desktop shows the icon right now: a panel hosts it,
     // not merely that it was built. Fails when there is no such icon.
-    virtual Result<bool> is_tray_icon_shown(const std::string& id) = 0;
+    virtual support::Result<bool> is_tray_icon_shown(const std::string& id) = 0;
 
-    virtual Result<RgbaImage> decode_png(const std::vector<std::uint8_t>& png) = 0;
+    virtual support::Result<RgbaImage> decode_png(const std::vector<std::uint8_t>& png) = 0;
 };
 
 }  // namespace kestrune::platform

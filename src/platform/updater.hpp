@@ -28,16 +28,16 @@ class UpdaterHandle {
 public:
     virtual ~UpdaterHandle() = default;
     // Exactly one feed request.
-    virtual Result<CheckResult> check() = 0;
+    virtual support::Result<CheckResult> check() = 0;
     // Downloads, verifies and installs; nothing of the running copy changes on failure.
-    virtual Status download_and_install(const UpdateDescriptor& update) = 0;
+    virtual support::Status download_and_install(const UpdateDescriptor& update) = 0;
 };
 
 class Updater {
 public:
     virtual ~Updater() = default;
     // Fails, before any network access, when this copy cannot update itself.
-    virtual Result<std::unique_ptr<UpdaterHandle>> obtain_updater(const std::string& running_version) = 0;
+    virtual support::Result<std::unique_ptr<UpdaterHandle>> obtain_updater(const std::string& running_version) = 0;
 };
 
 }  // namespace kestrune::platform

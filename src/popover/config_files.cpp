@@ -34,25 +34,25 @@ std::expected<std::string, ReadFailure> read_text_file(const std::filesystem::pa
     return text;
 }
 
-platform::Status replace_text_file(const std::filesystem::path& path, const std::string& text) {
+support::Status replace_text_file(const std::filesystem::path& path, const std::string& text) {
     namespace fs = std::filesystem;
     const fs::path temporary = path.string() + ".tmp" + std::to_string(::getpid());
     std::error_code error;
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return platform::fail("cannot write " + temporary.string() + " (" + support::errno_text(errno) + ")");
+        if (!out) return support::fail("cannot write " + temporary.string() + " (" + support::errno_text(errno) + ")");
         out << text;
         out.flush();
         if (!out) {
             fs::remove(temporary, error);
-            return platform::fail("cannot write " + temporary.string());
+            return support::fail("cannot write " + temporary.string());
         }
     }
     fs::rename(temporary, path, error);
     if (error) {
         const std::string reason = error.message();
         fs::remove(temporary, error);
-        return platform::fail("cannot replace " + path.string() + " (" + reason + ")");
+        return support::fail("cannot replace " + path.string() + " (" + reason + ")");
     }
     return {};
 }

@@ -27,7 +27,7 @@ std::expected<std::string, ReadFailure> read_text_file(const std::filesystem::pa
 
 // Writes beside the file and renames over it, so a crash mid-write never
 // leaves half a file.
-platform::Status replace_text_file(const std::filesystem::path& path, const std::string& text);
+support::Status replace_text_file(const std::filesystem::path& path, const std::string& text);
 
 // A file of the configuration directory, or nothing: no directory and a
 // missing file silently, other failures logged as "popover: could not read …".

@@ -32,19 +32,19 @@ std::optional<std::filesystem::path> prefs_path(app::App& app) {
 
 }  // namespace
 
-platform::Result<PopoverPrefs> prefs_from_text(std::string_view text) {
+support::Result<PopoverPrefs> prefs_from_text(std::string_view text) {
     const auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (value.is_discarded()) return platform::fail(not_json);
-    if (!value.is_object()) return platform::fail(not_object);
+    if (value.is_discarded()) return support::fail(not_json);
+    if (!value.is_object()) return support::fail(not_object);
     PopoverPrefs prefs;
     if (const auto it = value.find("alwaysOnTop"); it != value.end()) {
-        if (!it->is_boolean()) return platform::fail(bad_on_top);
+        if (!it->is_boolean()) return support::fail(bad_on_top);
         prefs.always_on_top = it->get<bool>();
     }
     if (const auto it = value.find("shortcut"); it != value.end() && !it->is_null()) {
-        if (!it->is_string()) return platform::fail(bad_shortcut);
+        if (!it->is_string()) return support::fail(bad_shortcut);
         auto normalized = normalize_shortcut(it->get_ref<const std::string&>());
-        if (!normalized) return platform::fail(normalized.error());
+        if (!normalized) return support::fail(normalized.error());
         prefs.shortcut = std::move(*normalized);
     }
     return prefs;
@@ -57,33 +57,33 @@ std::string prefs_file_text(const PopoverPrefs& prefs) {
     return root.dump();
 }
 
-platform::Result<PopoverPrefs> load_popover_prefs(app::App& app) {
+support::Result<PopoverPrefs> load_popover_prefs(app::App& app) {
     const auto path = prefs_path(app);
-    if (!path) return platform::fail(no_place_to_read);
+    if (!path) return support::fail(no_place_to_read);
     const auto text = read_text_file(*path);
     if (!text) {
         if (text.error().problem == ReadProblem::Missing) return PopoverPrefs{};
         app::log_line(app, "popover: could not read prefs (" + text.error().error + ")");
-        return platform::fail(could_not_read);
+        return support::fail(could_not_read);
     }
     auto prefs = prefs_from_text(*text);
     if (!prefs) app::log_line(app, "popover: prefs rejected (" + prefs.error() + ")");
     return prefs;
 }
 
-platform::Status save_popover_prefs(app::App& app, const PopoverPrefs& prefs) {
+support::Status save_popover_prefs(app::App& app, const PopoverPrefs& prefs) {
     const auto path = prefs_path(app);
-    if (!path) return platform::fail(no_place_to_save);
+    if (!path) return support::fail(no_place_to_save);
     std::string text;
     try {
         text = prefs_file_text(prefs);
     } catch (const std::exception& error) {  // a shortcut that is not UTF-8 cannot be written as JSON
         app::log_line(app, std::string("popover: prefs did not serialize (") + error.what() + ")");
-        return platform::fail(could_not_save);
+        return support::fail(could_not_save);
     }
     if (const auto written = replace_text_file(*path, text); !written) {
         app::log_line(app, "popover: prefs write failed (" + written.error() + ")");
-        return platform::fail(could_not_save);
+        return support::fail(could_not_save);
     }
     return {};
 }
@@ -102,10 +102,10 @@ platform::CommandAnswer popover_prefs_view(app::App& app, const PopoverPrefs& pr
     return view;
 }
 
-platform::Result<platform::CommandAnswer> set_popover_prefs(app::App& app, std::optional<bool> always_on_top,
-                                                            std::optional<std::string> shortcut, bool set_shortcut) {
+support::Result<platform::CommandAnswer> set_popover_prefs(app::App& app, std::optional<bool> always_on_top,
+                                                           std::optional<std::string> shortcut, bool set_shortcut) {
     const auto current = load_popover_prefs(app);
-    if (!current) return platform::fail(current.error());
+    if (!current) return support::fail(current.error());
 
     PopoverPrefs next = *current;
     next.always_on_top = always_on_top.value_or(current->always_on_top);
@@ -114,14 +114,14 @@ platform::Result<platform::CommandAnswer> set_popover_prefs(app::App& app, std::
         std::optional<std::string> normalized;
         if (shortcut) {
             auto parsed = normalize_shortcut(*shortcut);
-            if (!parsed) return platform::fail(parsed.error());
+            if (!parsed) return support::fail(parsed.error());
             normalized = std::move(*parsed);
         }
         if (normalized) {
             if (const auto activated = activate_shortcut(app, *normalized); !activated)
-                return platform::fail(activated.error());
+                return support::fail(activated.error());
         } else if (const auto deactivated = deactivate_shortcut(app); !deactivated) {
-            return platform::fail(deactivated.error());
+            return support::fail(deactivated.error());
         }
         next.shortcut = normalized;
     }
@@ -130,7 +130,7 @@ platform::Result<platform::CommandAnswer> set_popover_prefs(app::App& app, std::
 
     if (const auto saved = save_popover_prefs(app, next); !saved) {
         restore_shortcut(app, current->shortcut);
-        return platform::fail(saved.error());
+        return support::fail(saved.error());
     }
     if (next.always_on_top != current->always_on_top) {
         if (const auto applied = set_popover_on_top(app, next.always_on_top); !applied) {
@@ -138,7 +138,7 @@ platform::Result<platform::CommandAnswer> set_popover_prefs(app::App& app, std::
                 restore_shortcut(app, current->shortcut);
             else
                 app::log_line(app, "popover: on-top change failed and the previous setting could not be written back");
-            return platform::fail(applied.error());
+            return support::fail(applied.error());
         }
     }
     return popover_prefs_view(app, next);
@@ -157,15 +157,15 @@ void restore_popover_prefs(app::App& app) {
             app.state.last_shortcut_error.set(activated.error());
 }
 
-platform::Result<platform::CommandAnswer> popover_prefs_command(app::App& app) {
+support::Result<platform::CommandAnswer> popover_prefs_command(app::App& app) {
     const auto prefs = load_popover_prefs(app);
-    if (!prefs) return platform::fail(prefs.error());
+    if (!prefs) return support::fail(prefs.error());
     return popover_prefs_view(app, *prefs);
 }
 
-platform::Result<platform::CommandAnswer> set_popover_prefs_command(app::App& app, std::optional<bool> always_on_top,
-                                                                    std::optional<std::string> shortcut,
-                                                                    bool set_shortcut) {
+support::Result<platform::CommandAnswer> set_popover_prefs_command(app::App& app, std::optional<bool> always_on_top,
+                                                                   std::optional<std::string> shortcut,
+                                                                   bool set_shortcut) {
     return set_popover_prefs(app, always_on_top, std::move(shortcut), set_shortcut);
 }
 

@@ -21,29 +21,29 @@ struct PopoverPrefs {
 
 // The file's text checked and read; the failure is the user-facing message.
 // Pure: safe for any input (fuzzed).
-platform::Result<PopoverPrefs> prefs_from_text(std::string_view text);
+support::Result<PopoverPrefs> prefs_from_text(std::string_view text);
 
 // The file's whole content: {"alwaysOnTop":…,"shortcut":…}, no line end.
 std::string prefs_file_text(const PopoverPrefs& prefs);
 
-platform::Result<PopoverPrefs> load_popover_prefs(app::App& app);
-platform::Status save_popover_prefs(app::App& app, const PopoverPrefs& prefs);
+support::Result<PopoverPrefs> load_popover_prefs(app::App& app);
+support::Status save_popover_prefs(app::App& app, const PopoverPrefs& prefs);
 
 // What both commands answer: alwaysOnTop, alwaysOnTopApplies, shortcut, shortcutError
 // (that order is also the byte order the JSON object keeps).
 platform::CommandAnswer popover_prefs_view(app::App& app, const PopoverPrefs& prefs);
 
 // Saves and applies a change, putting everything back when a step fails.
-platform::Result<platform::CommandAnswer> set_popover_prefs(app::App& app, std::optional<bool> always_on_top,
-                                                            std::optional<std::string> shortcut, bool set_shortcut);
+support::Result<platform::CommandAnswer> set_popover_prefs(app::App& app, std::optional<bool> always_on_top,
+                                                           std::optional<std::string> shortcut, bool set_shortcut);
 
 // Applies the saved always-on-top preference and shortcut at start.
 void restore_popover_prefs(app::App& app);
 
 // The answers of the two preference commands.
-platform::Result<platform::CommandAnswer> popover_prefs_command(app::App& app);
-platform::Result<platform::CommandAnswer> set_popover_prefs_command(app::App& app, std::optional<bool> always_on_top,
-                                                                    std::optional<std::string> shortcut,
-                                                                    bool set_shortcut);
+support::Result<platform::CommandAnswer> popover_prefs_command(app::App& app);
+support::Result<platform::CommandAnswer> set_popover_prefs_command(app::App& app, std::optional<bool> always_on_top,
+                                                                   std::optional<std::string> shortcut,
+                                                                   bool set_shortcut);
 
 }  // namespace kestrune::popover

@@ -5,7 +5,7 @@
 
 namespace kestrune::popover {
 
-platform::Status activate_shortcut(app::App& app, const std::string& normalized) {
+support::Status activate_shortcut(app::App& app, const std::string& normalized) {
     const auto previous = app.state.active_shortcut.get();
     if (previous == normalized) return {};
 
@@ -13,7 +13,7 @@ platform::Status activate_shortcut(app::App& app, const std::string& normalized)
         const std::string message =
             "Couldn't register " + normalized + " (" + registered.error() + "). It may be in use by another app.";
         app::log_line(app, "popover: " + message);
-        return platform::fail(message);
+        return support::fail(message);
     }
     if (previous) {
         if (const auto released = app.platform.unregister_shortcut(*previous); !released)
@@ -24,12 +24,12 @@ platform::Status activate_shortcut(app::App& app, const std::string& normalized)
     return {};
 }
 
-platform::Status deactivate_shortcut(app::App& app) {
+support::Status deactivate_shortcut(app::App& app) {
     if (const auto previous = app.state.active_shortcut.get()) {
         if (const auto released = app.platform.unregister_shortcut(*previous); !released) {
             const std::string message = "Couldn't turn the shortcut off (" + released.error() + ").";
             app::log_line(app, "popover: " + message);
-            return platform::fail(message);
+            return support::fail(message);
         }
     }
     app.state.active_shortcut.set(std::nullopt);

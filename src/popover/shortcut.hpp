@@ -11,10 +11,10 @@
 namespace kestrune::popover {
 
 // Registers `normalized` (new before old is released); "Couldn't register …" on failure.
-platform::Status activate_shortcut(app::App& app, const std::string& normalized);
+support::Status activate_shortcut(app::App& app, const std::string& normalized);
 
 // Unregisters the active shortcut, if any.
-platform::Status deactivate_shortcut(app::App& app);
+support::Status deactivate_shortcut(app::App& app);
 
 // Puts a previous shortcut (or none) back after a failed change; failures are logged.
 void restore_shortcut(app::App& app, const std::optional<std::string>& previous);

@@ -82,7 +82,7 @@ std::optional<std::string> key_of(const std::string& upper) {
 
 }  // namespace
 
-platform::Result<std::optional<std::string>> normalize_shortcut(std::string_view text) {
+support::Result<std::optional<std::string>> normalize_shortcut(std::string_view text) {
     const std::string_view whole = trim(text);
     if (whole.empty()) return std::optional<std::string>();
 
@@ -92,21 +92,21 @@ platform::Result<std::optional<std::string>> normalize_shortcut(std::string_view
     while (true) {
         const auto plus = rest.find('+');
         const std::string_view piece = trim(rest.substr(0, plus));
-        if (piece.empty()) return platform::fail(shortcut_empty_piece);
+        if (piece.empty()) return support::fail(shortcut_empty_piece);
         const std::string upper = ascii_upper(piece);
         if (const auto modifier = modifier_of(upper)) {
             if (std::find(modifiers.begin(), modifiers.end(), *modifier) == modifiers.end())
                 modifiers.push_back(*modifier);
         } else {
-            if (key) return platform::fail(shortcut_one_key);
+            if (key) return support::fail(shortcut_one_key);
             key = key_of(upper);
-            if (!key) return platform::fail("\"" + std::string(piece) + "\"" + shortcut_not_a_key_suffix);
+            if (!key) return support::fail("\"" + std::string(piece) + "\"" + shortcut_not_a_key_suffix);
         }
         if (plus == std::string_view::npos) break;
         rest = rest.substr(plus + 1);
     }
-    if (!key) return platform::fail(shortcut_needs_key);
-    if (modifiers.empty()) return platform::fail(shortcut_needs_modifier);
+    if (!key) return support::fail(shortcut_needs_key);
+    if (modifiers.empty()) return support::fail(shortcut_needs_modifier);
 
     std::sort(modifiers.begin(), modifiers.end());
     std::string normalized;

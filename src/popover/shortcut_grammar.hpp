@@ -20,6 +20,6 @@ inline constexpr const char* shortcut_needs_modifier =
 
 // The normalised shortcut, none for a blank text, or the user-facing failure
 // text. Pure: safe for any input (fuzzed).
-platform::Result<std::optional<std::string>> normalize_shortcut(std::string_view text);
+support::Result<std::optional<std::string>> normalize_shortcut(std::string_view text);
 
 }  // namespace kestrune::popover

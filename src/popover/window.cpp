@@ -12,11 +12,11 @@ namespace {
 constexpr const char* label = "popover";
 }
 
-platform::Status show_popover(app::App& app) {
+support::Status show_popover(app::App& app) {
     auto& shell = app.platform;
     if (!shell.has_window(label)) {
         app::log_line(app, std::string("popover: ") + timer_window_unavailable);
-        return platform::fail(timer_window_unavailable);
+        return support::fail(timer_window_unavailable);
     }
     (void)shell.eval_script(label, bridge::shell_caps_script);
     (void)shell.eval_script(label, bridge::refresh_call);
@@ -27,21 +27,21 @@ platform::Status show_popover(app::App& app) {
     if (const auto shown = shell.show(label); !shown) {
         const std::string message = "The timer window did not open (" + shown.error() + ").";
         app::log_line(app, "popover: " + message);
-        return platform::fail(message);
+        return support::fail(message);
     }
     if (const auto focused = shell.focus(label); !focused) {
         const std::string message = "The timer window opened but could not be focused (" + focused.error() + ").";
         app::log_line(app, "popover: " + message);
-        return platform::fail(message);
+        return support::fail(message);
     }
     return {};
 }
 
-platform::Status set_popover_on_top(app::App& app, bool on_top) {
-    if (!app.platform.has_window(label)) return platform::fail(timer_window_unavailable);
+support::Status set_popover_on_top(app::App& app, bool on_top) {
+    if (!app.platform.has_window(label)) return support::fail(timer_window_unavailable);
     if (const auto applied = app.platform.set_always_on_top(label, on_top); !applied) {
         app::log_line(app, "popover: set_always_on_top failed (" + applied.error() + ")");
-        return platform::fail("Couldn't change whether the timer stays on top (" + applied.error() + ").");
+        return support::fail("Couldn't change whether the timer stays on top (" + applied.error() + ").");
     }
     return {};
 }

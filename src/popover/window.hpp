@@ -9,10 +9,10 @@ inline constexpr const char* timer_window_unavailable = "The timer window isn't 
 
 // The one operation that brings up the timer window; the first call in a
 // process places it.
-platform::Status show_popover(app::App& app);
+support::Status show_popover(app::App& app);
 
 // Applies the always-on-top preference.
-platform::Status set_popover_on_top(app::App& app, bool on_top);
+support::Status set_popover_on_top(app::App& app, bool on_top);
 
 // What the timer window does with its window events: moves and resizes are
 // remembered once it was first shown; the close button hides it.

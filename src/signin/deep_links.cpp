@@ -50,7 +50,7 @@ void on_deep_link_event(app::App& app, const std::string& payload) {
     if (const auto links = deep_link_payload_urls(payload)) handle_deep_links(app, *links);
 }
 
-platform::Status start_launch_link_worker(app::App& app, std::vector<std::string> links) {
+support::Status start_launch_link_worker(app::App& app, std::vector<std::string> links) {
     return app.spawn("launch-links", [&app, links = std::move(links)] {
         std::this_thread::sleep_for(launch_link_delay);
         handle_deep_links(app, links);

@@ -28,7 +28,7 @@ std::optional<std::string> deep_link_code(std::string_view link);
 void on_deep_link_event(app::App& app, const std::string& payload);
 
 // The links the process was started with, handled after 1.5 seconds.
-platform::Status start_launch_link_worker(app::App& app, std::vector<std::string> links);
+support::Status start_launch_link_worker(app::App& app, std::vector<std::string> links);
 
 void handle_deep_links(app::App& app, const std::vector<std::string>& links);
 

@@ -73,14 +73,14 @@ std::string keysym_name(const std::string& lower) {
 
 }  // namespace
 
-platform::Result<std::string> grab_accelerator(std::string_view shortcut) {
+support::Result<std::string> grab_accelerator(std::string_view shortcut) {
     unsigned modifiers = 0;
     std::string key;
     std::string_view rest = shortcut;
     while (true) {
         const auto plus = rest.find('+');
         const std::string_view piece = trim(rest.substr(0, plus));
-        if (piece.empty()) return platform::fail("the shortcut \"" + std::string(shortcut) + "\" has an empty part");
+        if (piece.empty()) return support::fail("the shortcut \"" + std::string(shortcut) + "\" has an empty part");
         const std::string lower = ascii_lower(piece);
         bool is_modifier = false;
         for (const auto& [word, modifier] : modifier_words)
@@ -90,15 +90,15 @@ platform::Result<std::string> grab_accelerator(std::string_view shortcut) {
             }
         if (!is_modifier) {
             if (!key.empty())
-                return platform::fail("the shortcut \"" + std::string(shortcut) + "\" has more than one key");
+                return support::fail("the shortcut \"" + std::string(shortcut) + "\" has more than one key");
             key = keysym_name(lower);
-            if (key.empty()) return platform::fail("\"" + std::string(piece) + "\" is not a key that can be grabbed");
+            if (key.empty()) return support::fail("\"" + std::string(piece) + "\" is not a key that can be grabbed");
         }
         if (plus == std::string_view::npos) break;
         rest = rest.substr(plus + 1);
     }
-    if (key.empty()) return platform::fail("the shortcut \"" + std::string(shortcut) + "\" has no key");
-    if (modifiers == 0) return platform::fail("the shortcut \"" + std::string(shortcut) + "\" has no modifier");
+    if (key.empty()) return support::fail("the shortcut \"" + std::string(shortcut) + "\" has no key");
+    if (modifiers == 0) return support::fail("the shortcut \"" + std::string(shortcut) + "\" has no modifier");
 
     std::string accelerator;
     if (modifiers & Ctrl) accelerator += "<Ctrl>";

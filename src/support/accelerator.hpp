@@ -10,6 +10,6 @@
 
 namespace kestrune::support {
 
-platform::Result<std::string> grab_accelerator(std::string_view shortcut);
+support::Result<std::string> grab_accelerator(std::string_view shortcut);
 
 }  // namespace kestrune::support

@@ -21,7 +21,7 @@ Executor::~Executor() {
     for (auto& thread : threads) thread.join();
 }
 
-platform::Status Executor::start_workers() {
+support::Status Executor::start_workers() {
     try {
         while (threads_.size() < worker_count_) {
             const std::string thread_name = name_ + "-" + std::to_string(threads_.size() + 1);
@@ -34,15 +34,15 @@ platform::Status Executor::start_workers() {
     } catch (const std::system_error& error) {
         // The workers that did start serve the queue.
         if (!threads_.empty()) return {};
-        return platform::fail(error.what());
+        return support::fail(error.what());
     }
 }
 
-platform::Status Executor::submit(std::function<void()> task) {
+support::Status Executor::submit(std::function<void()> task) {
     {
         std::lock_guard lock(mutex_);
-        if (stopping_) return platform::fail("the executor has stopped");
-        if (queue_.size() >= capacity_) return platform::fail(executor_full_text);
+        if (stopping_) return support::fail("the executor has stopped");
+        if (queue_.size() >= capacity_) return support::fail(executor_full_text);
         if (auto started = start_workers(); !started) return started;
         queue_.push_back(std::move(task));
     }

@@ -34,7 +34,7 @@ public:
     // task when `capacity` tasks already wait ("too many tasks are waiting"),
     // after shutdown, or when a worker thread cannot be started. A task must
     // not throw.
-    platform::Status submit(std::function<void()> task);
+    support::Status submit(std::function<void()> task);
 
     // Threads started so far (0 until the first submit, then `workers`).
     std::size_t thread_count() const;
@@ -43,7 +43,7 @@ public:
 
 private:
     void work();
-    platform::Status start_workers();  // with mutex_ held
+    support::Status start_workers();  // with mutex_ held
 
     const std::string name_;
     const std::size_t worker_count_;

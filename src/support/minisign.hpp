@@ -29,27 +29,27 @@ struct MinisignSignature {
 };
 
 // Standard base64 with padding; nothing on failure.
-platform::Result<std::string> decode_base64(std::string_view text);
+support::Result<std::string> decode_base64(std::string_view text);
 
 // The text of a public key file (an "untrusted comment:" line, then the key
 // line) or the key line alone.
-platform::Result<MinisignPublicKey> parse_minisign_public_key(std::string_view text);
+support::Result<MinisignPublicKey> parse_minisign_public_key(std::string_view text);
 
 // The text of a signature file: untrusted comment, signature line, trusted
 // comment, global signature line.
-platform::Result<MinisignSignature> parse_minisign_signature(std::string_view text);
+support::Result<MinisignSignature> parse_minisign_signature(std::string_view text);
 
 // The key id as minisign prints it (16 upper-case hexadecimal digits).
 std::string key_id_text(const MinisignKeyId& id);
 
 // Checks the key id, the signature of the message and the global signature
 // of the trusted comment.
-platform::Status verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,
-                                 std::span<const std::uint8_t> message);
+support::Status verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,
+                                std::span<const std::uint8_t> message);
 
 // The same for a file's content; pre-hashed signatures are checked while
 // reading, others read the file whole.
-platform::Status verify_minisign_file(const MinisignPublicKey& key, const MinisignSignature& signature,
-                                      const std::filesystem::path& file);
+support::Status verify_minisign_file(const MinisignPublicKey& key, const MinisignSignature& signature,
+                                     const std::filesystem::path& file);
 
 }  // namespace kestrune::support

@@ -21,6 +21,6 @@ struct PageMessage {
 // Fails with a text for the page when the message is too large, not a JSON
 // object with a string "command", or carries arguments that are not an
 // object. Missing or null arguments count as an empty object.
-platform::Result<PageMessage> parse_page_message(std::string_view text, std::size_t limit = page_message_limit);
+support::Result<PageMessage> parse_page_message(std::string_view text, std::size_t limit = page_message_limit);
 
 }  // namespace kestrune::support

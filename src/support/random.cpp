@@ -4,9 +4,9 @@
 
 namespace kestrune::support {
 
-platform::Status random_bytes(std::span<std::uint8_t> out) {
+support::Status random_bytes(std::span<std::uint8_t> out) {
     // Safe to call from several threads and more than once.
-    if (sodium_init() < 0) return platform::fail("the random source could not be initialised");
+    if (sodium_init() < 0) return support::fail("the random source could not be initialised");
     randombytes_buf(out.data(), out.size());
     return {};
 }

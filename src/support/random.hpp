@@ -11,7 +11,7 @@
 namespace kestrune::support {
 
 // Fills `out` from the cryptographic random source.
-platform::Status random_bytes(std::span<std::uint8_t> out);
+support::Status random_bytes(std::span<std::uint8_t> out);
 
 // Two lowercase hexadecimal digits per byte, in order.
 std::string lower_hex(std::span<const std::uint8_t> bytes);

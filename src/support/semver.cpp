@@ -11,29 +11,29 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_identifier_char(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'; }
 bool all_digits(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), is_digit); }
 
-platform::Result<unsigned long long> parse_number(std::string_view text, std::string_view what) {
-    if (!all_digits(text)) return platform::fail("the " + std::string(what) + " version is not a number");
+support::Result<unsigned long long> parse_number(std::string_view text, std::string_view what) {
+    if (!all_digits(text)) return support::fail("the " + std::string(what) + " version is not a number");
     if (text.size() > 1 && text.front() == '0')
-        return platform::fail("the " + std::string(what) + " version has a leading zero");
+        return support::fail("the " + std::string(what) + " version has a leading zero");
     unsigned long long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size())
-        return platform::fail("the " + std::string(what) + " version is too large");
+        return support::fail("the " + std::string(what) + " version is too large");
     return value;
 }
 
-platform::Result<std::vector<std::string>> parse_identifiers(std::string_view text, bool pre_release) {
+support::Result<std::vector<std::string>> parse_identifiers(std::string_view text, bool pre_release) {
     std::vector<std::string> out;
     const std::string_view what = pre_release ? "pre-release" : "build metadata";
     std::size_t start = 0;
     while (true) {
         const auto dot = text.find('.', start);
         const auto part = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        if (part.empty()) return platform::fail("an empty " + std::string(what) + " identifier");
+        if (part.empty()) return support::fail("an empty " + std::string(what) + " identifier");
         if (!std::all_of(part.begin(), part.end(), is_identifier_char))
-            return platform::fail("a " + std::string(what) + " identifier with a character other than [0-9A-Za-z-]");
+            return support::fail("a " + std::string(what) + " identifier with a character other than [0-9A-Za-z-]");
         if (pre_release && part.size() > 1 && part.front() == '0' && all_digits(part))
-            return platform::fail("a numeric pre-release identifier with a leading zero");
+            return support::fail("a numeric pre-release identifier with a leading zero");
         out.emplace_back(part);
         if (dot == std::string_view::npos) break;
         start = dot + 1;
@@ -71,9 +71,9 @@ int compare_identifiers(const std::vector<std::string>& a, const std::vector<std
 
 }  // namespace
 
-platform::Result<SemVer> parse_semver(std::string_view text) {
+support::Result<SemVer> parse_semver(std::string_view text) {
     const auto invalid = [&](const std::string& why) {
-        return platform::fail("invalid semantic version \"" + std::string(text.substr(0, 64)) + "\" (" + why + ")");
+        return support::fail("invalid semantic version \"" + std::string(text.substr(0, 64)) + "\" (" + why + ")");
     };
     SemVer v;
     std::string_view rest = text;

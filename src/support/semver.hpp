@@ -17,7 +17,7 @@ struct SemVer {
 
 // Strict: three numbers without leading zeros, then optionally "-" and
 // pre-release identifiers, then "+" and build identifiers; nothing around it.
-platform::Result<SemVer> parse_semver(std::string_view text);
+support::Result<SemVer> parse_semver(std::string_view text);
 
 // Negative, zero or positive as a is before, the same as or after b.
 // Major, minor, patch; then a pre-release sorts before the release; pre-release

@@ -45,7 +45,7 @@ bool process_name(char* out, std::size_t size) {
     return true;
 }
 
-platform::Status spawn_named(const std::string& name, std::function<void()> body) {
+support::Status spawn_named(const std::string& name, std::function<void()> body) {
     try {
         std::thread([name, body = std::move(body)] {
             set_current_thread_name(name);
@@ -53,7 +53,7 @@ platform::Status spawn_named(const std::string& name, std::function<void()> body
         }).detach();
         return {};
     } catch (const std::system_error& error) {
-        return platform::fail(error.what());
+        return support::fail(error.what());
     }
 }
 

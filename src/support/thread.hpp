@@ -10,10 +10,10 @@
 
 namespace kestrune::support {
 
-using Spawner = std::function<platform::Status(const std::string& name, std::function<void()> body)>;
+using Spawner = std::function<support::Status(const std::string& name, std::function<void()> body)>;
 
 // Starts a detached thread named `name` (at most 15 bytes are kept).
-platform::Status spawn_named(const std::string& name, std::function<void()> body);
+support::Status spawn_named(const std::string& name, std::function<void()> body);
 
 // Names the calling thread.
 void set_current_thread_name(const std::string& name);

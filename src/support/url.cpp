@@ -98,8 +98,8 @@ std::string parse_path(std::string_view in, bool special) {
 
 // "userinfo@host:port": the user info is skipped (the host is what follows
 // the last "@"), the host parsed, the port checked and a default one dropped.
-platform::Status parse_authority(std::string_view authority, ParsedUrl& url, bool special,
-                                 std::optional<std::uint16_t> default_port) {
+support::Status parse_authority(std::string_view authority, ParsedUrl& url, bool special,
+                                std::optional<std::uint16_t> default_port) {
     const auto at = authority.rfind('@');
     if (at != std::string_view::npos) authority.remove_prefix(at + 1);
     std::size_t colon = std::string_view::npos;
@@ -115,20 +115,20 @@ platform::Status parse_authority(std::string_view authority, ParsedUrl& url, boo
     const std::string_view host_text = authority.substr(0, colon);
     if (host_text.empty()) {
         if (special || at != std::string_view::npos || colon != std::string_view::npos)
-            return platform::fail("not a URL (no host)");
+            return support::fail("not a URL (no host)");
         return {};
     }
     auto host = parse_host(host_text, special);
-    if (!host) return platform::fail(host.error());
+    if (!host) return support::fail(host.error());
     url.host = std::move(*host);
     if (colon == std::string_view::npos) return {};
     const std::string_view port_text = authority.substr(colon + 1);
     if (port_text.empty()) return {};
     std::uint32_t port = 0;
     for (const char c : port_text) {
-        if (!is_digit(c)) return platform::fail("not a URL (invalid port)");
+        if (!is_digit(c)) return support::fail("not a URL (invalid port)");
         port = port * 10 + static_cast<std::uint32_t>(c - '0');
-        if (port > 65535) return platform::fail("not a URL (invalid port)");
+        if (port > 65535) return support::fail("not a URL (invalid port)");
     }
     if (!default_port || port != *default_port) url.port = static_cast<std::uint16_t>(port);
     return {};
@@ -141,16 +141,16 @@ bool is_special_scheme(std::string_view scheme) {
                        [scheme](const auto& entry) { return entry.first == scheme; });
 }
 
-platform::Result<ParsedUrl> parse_url(std::string_view text) {
+support::Result<ParsedUrl> parse_url(std::string_view text) {
     const std::string input = preprocess(text);
     std::string_view in = input;
 
     std::size_t colon = 0;
-    if (in.empty() || !is_alpha(in[0])) return platform::fail("not a URL (no scheme)");
+    if (in.empty() || !is_alpha(in[0])) return support::fail("not a URL (no scheme)");
     while (colon < in.size() &&
            (is_alpha(in[colon]) || is_digit(in[colon]) || in[colon] == '+' || in[colon] == '-' || in[colon] == '.'))
         ++colon;
-    if (colon >= in.size() || in[colon] != ':') return platform::fail("not a URL (no scheme)");
+    if (colon >= in.size() || in[colon] != ':') return support::fail("not a URL (no scheme)");
 
     ParsedUrl url;
     url.scheme = ascii_lower(in.substr(0, colon));
@@ -185,7 +185,7 @@ platform::Result<ParsedUrl> parse_url(std::string_view text) {
             const std::size_t end = authority_end(in);
             if (end > 0) {
                 auto host = parse_host(in.substr(0, end), true);
-                if (!host) return platform::fail(host.error());
+                if (!host) return support::fail(host.error());
                 if (*host != "localhost") url.host = std::move(*host);
             }
             in.remove_prefix(end);
@@ -196,13 +196,13 @@ platform::Result<ParsedUrl> parse_url(std::string_view text) {
         while (!in.empty() && slash(in[0])) in.remove_prefix(1);
         const std::size_t end = authority_end(in);
         if (auto done = parse_authority(in.substr(0, end), url, true, default_port); !done)
-            return platform::fail(done.error());
+            return support::fail(done.error());
         url.path = parse_path(in.substr(end), true);
     } else if (in.starts_with("//")) {
         in.remove_prefix(2);
         const std::size_t end = authority_end(in);
         if (auto done = parse_authority(in.substr(0, end), url, false, std::nullopt); !done)
-            return platform::fail(done.error());
+            return support::fail(done.error());
         url.path = parse_path(in.substr(end), false);
     } else if (in.starts_with('/')) {
         url.path = parse_path(in, false);

@@ -42,7 +42,7 @@ struct ParsedUrl {
 bool is_special_scheme(std::string_view scheme);
 
 // Parses an absolute URL; fails with "not a URL (<reason>)".
-platform::Result<ParsedUrl> parse_url(std::string_view text);
+support::Result<ParsedUrl> parse_url(std::string_view text);
 
 // The URL written back as a browser serialises it, without user info.
 std::string serialize_url(const ParsedUrl& url);

@@ -220,19 +220,19 @@ bool ends_in_a_number(std::string_view host) {
     return parse_ipv4_number(last).has_value();
 }
 
-platform::Result<std::string> parse_ipv4(std::string_view host) {
+support::Result<std::string> parse_ipv4(std::string_view host) {
     const auto parts = dot_parts(host);
-    if (parts.size() > 4) return platform::fail("not a URL (invalid IPv4 address)");
+    if (parts.size() > 4) return support::fail("not a URL (invalid IPv4 address)");
     std::vector<std::uint64_t> numbers;
     for (const auto part : parts) {
         const auto number = parse_ipv4_number(part);
-        if (!number) return platform::fail("not a URL (invalid IPv4 address)");
+        if (!number) return support::fail("not a URL (invalid IPv4 address)");
         numbers.push_back(*number);
     }
     for (std::size_t i = 0; i + 1 < numbers.size(); ++i)
-        if (numbers[i] > 255) return platform::fail("not a URL (invalid IPv4 address)");
+        if (numbers[i] > 255) return support::fail("not a URL (invalid IPv4 address)");
     if (numbers.back() >= (std::uint64_t{1} << (8 * (5 - numbers.size()))))
-        return platform::fail("not a URL (invalid IPv4 address)");
+        return support::fail("not a URL (invalid IPv4 address)");
     std::uint64_t address = numbers.back();
     for (std::size_t i = 0; i + 1 < numbers.size(); ++i) address += numbers[i] << (8 * (3 - i));
     return std::to_string((address >> 24) & 0xff) + "." + std::to_string((address >> 16) & 0xff) + "." +
@@ -241,25 +241,25 @@ platform::Result<std::string> parse_ipv4(std::string_view host) {
 
 }  // namespace
 
-platform::Result<std::string> parse_host(std::string_view input, bool special) {
+support::Result<std::string> parse_host(std::string_view input, bool special) {
     if (input.starts_with('[')) {
-        if (!input.ends_with(']')) return platform::fail("not a URL (invalid IPv6 address)");
+        if (!input.ends_with(']')) return support::fail("not a URL (invalid IPv6 address)");
         const auto address = parse_ipv6(input.substr(1, input.size() - 2));
-        if (!address) return platform::fail("not a URL (invalid IPv6 address)");
+        if (!address) return support::fail("not a URL (invalid IPv6 address)");
         return serialize_ipv6(*address);
     }
     if (!special) {
         for (const char c : input)
-            if (forbidden_host_char(static_cast<unsigned char>(c))) return platform::fail("not a URL (invalid host)");
+            if (forbidden_host_char(static_cast<unsigned char>(c))) return support::fail("not a URL (invalid host)");
         return std::string(input);
     }
     std::string domain = percent_decode(input);
-    if (!is_valid_utf8(domain)) return platform::fail("not a URL (invalid host)");
+    if (!is_valid_utf8(domain)) return support::fail("not a URL (invalid host)");
     for (char& c : domain) {
-        if (forbidden_domain_char(static_cast<unsigned char>(c))) return platform::fail("not a URL (invalid host)");
+        if (forbidden_domain_char(static_cast<unsigned char>(c))) return support::fail("not a URL (invalid host)");
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    if (domain.empty()) return platform::fail("not a URL (empty host)");
+    if (domain.empty()) return support::fail("not a URL (empty host)");
     if (ends_in_a_number(domain)) return parse_ipv4(domain);
     return domain;
 }

@@ -12,6 +12,6 @@ namespace kestrune::support {
 // The serialised host of a non-empty host text: "[v6]" for IPv6 addresses,
 // dotted decimal for IPv4 ones, otherwise the (for special schemes
 // percent-decoded and lower-cased) name. Fails on forbidden characters.
-platform::Result<std::string> parse_host(std::string_view input, bool special);
+support::Result<std::string> parse_host(std::string_view input, bool special);
 
 }  // namespace kestrune::support

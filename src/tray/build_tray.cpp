@@ -18,7 +18,7 @@ struct ItemSpec {
 
 }  // namespace
 
-platform::Status build_tray(app::App& app) {
+support::Status build_tray(app::App& app) {
     auto& tray = app.platform;
     const std::array<ItemSpec, 6> items = {{
         {"version", "Kestrune " + app.config.version, false},
@@ -30,7 +30,7 @@ platform::Status build_tray(app::App& app) {
     }};
     for (const auto& item : items)
         if (const auto made = tray.create_menu_item(item.id, item.text, item.enabled); !made)
-            return platform::fail(std::string("setup: menu item '") + item.id + "' failed (" + made.error() + ")");
+            return support::fail(std::string("setup: menu item '") + item.id + "' failed (" + made.error() + ")");
 
     using platform::MenuEntry;
     const std::vector<MenuEntry> entries = {
@@ -39,7 +39,7 @@ platform::Status build_tray(app::App& app) {
         MenuEntry::item("open"),    MenuEntry::separator(),           MenuEntry::item("quit"),
     };
     if (const auto menu = tray.create_menu(tray_menu_id, entries); !menu)
-        return platform::fail("setup: tray menu failed (" + menu.error() + ")");
+        return support::fail("setup: tray menu failed (" + menu.error() + ")");
 
     platform::TrayIconSpec spec;
     spec.id = app::tray_icon_id;
@@ -52,7 +52,7 @@ platform::Status build_tray(app::App& app) {
     spec.on_menu_event = [&app](const std::string& id) { on_tray_menu_event(app, id); };
     spec.on_icon_event = [&app](const platform::TrayEvent& event) { on_tray_icon_event(app, event); };
     if (const auto icon = tray.create_tray_icon(std::move(spec)); !icon)
-        return platform::fail("setup: tray icon failed (" + icon.error() + ")");
+        return support::fail("setup: tray icon failed (" + icon.error() + ")");
     return {};
 }
 

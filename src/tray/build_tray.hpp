@@ -10,6 +10,6 @@ namespace kestrune::tray {
 inline constexpr const char* tray_menu_id = "kestrune-tray-menu";
 
 // Builds the six items, the menu and the icon. The error is the log line to write.
-platform::Status build_tray(app::App& app);
+support::Status build_tray(app::App& app);
 
 }  // namespace kestrune::tray

@@ -66,7 +66,7 @@ bool display_tick(app::App& app, DisplayLoopState& state) {
     return running.has_value();
 }
 
-platform::Status start_display_loop(app::App& app) {
+support::Status start_display_loop(app::App& app) {
     return app.spawn("tray-display", [&app] {
         DisplayLoopState state = make_display_loop_state(app);
         // The first tick comes after a second, as every tick while a timer runs.

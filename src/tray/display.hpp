@@ -36,6 +36,6 @@ bool display_tick(app::App& app, DisplayLoopState& state);
 // Starts the display thread: a tick every second while a timer runs; with
 // none it sleeps until the tray state changes (display_doorbell), then
 // ticks at once. It runs for as long as the process runs.
-platform::Status start_display_loop(app::App& app);
+support::Status start_display_loop(app::App& app);
 
 }  // namespace kestrune::tray

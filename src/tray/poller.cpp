@@ -83,7 +83,7 @@ void ask_for_poll(app::App& app) {
     app.state.poller_doorbell.ring();
 }
 
-platform::Status start_poller(app::App& app) {
+support::Status start_poller(app::App& app) {
     return app.spawn("tray-poller", [&app] {
         auto client = net::make_http_client(api_client_options(app, poll_timeout));
         if (!client) {

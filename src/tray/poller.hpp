@@ -34,6 +34,6 @@ void ask_for_poll(app::App& app);
 
 // Starts the poller thread: builds its client, then ticks whenever a poll is
 // due or asked for, sleeping in between.
-platform::Status start_poller(app::App& app);
+support::Status start_poller(app::App& app);
 
 }  // namespace kestrune::tray

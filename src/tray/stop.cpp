@@ -48,7 +48,7 @@ void tray_stop(app::App& app) {
     if (app.platform.has_window("popover")) (void)app.platform.eval_script("popover", bridge::refresh_call);
 }
 
-platform::Status start_tray_stop(app::App& app) {
+support::Status start_tray_stop(app::App& app) {
     return app.spawn("tray-stop", [&app] {
         tray_stop(app);
         app.state.stop_in_flight.store(false);

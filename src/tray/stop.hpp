@@ -19,6 +19,6 @@ inline constexpr const char* log_stop_rejected = "tray: stop rejected (";
 void tray_stop(app::App& app);
 
 // Runs tray_stop on a thread of its own, which clears stop_in_flight when done.
-platform::Status start_tray_stop(app::App& app);
+support::Status start_tray_stop(app::App& app);
 
 }  // namespace kestrune::tray

@@ -54,9 +54,9 @@ platform::CommandAnswer update_status(app::App& app) {
     return status;
 }
 
-platform::Result<platform::CommandAnswer> update_status_command(app::App& app) { return update_status(app); }
+support::Result<platform::CommandAnswer> update_status_command(app::App& app) { return update_status(app); }
 
-platform::Result<platform::CommandAnswer> check_update_command(app::App& app) {
+support::Result<platform::CommandAnswer> check_update_command(app::App& app) {
     std::optional<PageCheckAnswer> answer = remembered_answer(app);
     if (!answer) {
         if (auto flag = CheckInProgress::take(app.state)) {
@@ -68,44 +68,44 @@ platform::Result<platform::CommandAnswer> check_update_command(app::App& app) {
         }
     }
     // A failure never hides an update that is already known.
-    if (!answer->ok && !app.state.available_update.get()) return platform::fail(answer->failure);
+    if (!answer->ok && !app.state.available_update.get()) return support::fail(answer->failure);
     return update_status_command(app);
 }
 
-platform::Result<platform::CommandAnswer> install_update_command(app::App& app) {
+support::Result<platform::CommandAnswer> install_update_command(app::App& app) {
     auto flag = CheckInProgress::take(app.state);
-    if (!flag) return platform::fail(already_checking_text);
+    if (!flag) return support::fail(already_checking_text);
     const std::string running = running_version_text(app);
     auto updater = app.platform.obtain_updater(running);
     if (!updater) {
         app::log_line(app, "updater: not configured (" + updater.error() + ")");
-        return platform::fail("This copy of Kestrune can't update itself (" + updater.error() + ").");
+        return support::fail("This copy of Kestrune can't update itself (" + updater.error() + ").");
     }
     const auto result = (*updater)->check();
     if (!result) {
         record_check_result(app, result);
         app::log_line(app, "updater: button check failed (" + result.error() + ")");
-        return platform::fail("Couldn't reach the update server: " + result.error());
+        return support::fail("Couldn't reach the update server: " + result.error());
     }
     const platform::CheckResult& offered = *result;
     if (!offered) {
         record_check_result(app, result);
         app::log_line(app, "updater: button pressed, already current");
-        return platform::fail("Kestrune " + running + " is already the latest version.");
+        return support::fail("Kestrune " + running + " is already the latest version.");
     }
     const platform::UpdateDescriptor& update = *offered;
     app::log_line(app, "updater: installing " + update.version + " from the update button");
     if (const auto installed = (*updater)->download_and_install(update); !installed) {
         app::log_line(app, "updater: button install failed (" + installed.error() + ")");
-        return platform::fail("Couldn't install the update: " + installed.error());
+        return support::fail("Couldn't install the update: " + installed.error());
     }
     app::log_line(app, "updater: installed " + update.version + ", restarting");
     const auto restarted = app.platform.restart();
     app::log_line(app,
                   "updater: restart failed (" + (restarted ? std::string("it returned") : restarted.error()) + ")");
-    return platform::fail("Kestrune " + update.version + " is installed, but Kestrune could not start again (" +
-                          (restarted ? std::string("it returned") : restarted.error()) +
-                          "). Quit Kestrune and start it again to use it.");
+    return support::fail("Kestrune " + update.version + " is installed, but Kestrune could not start again (" +
+                         (restarted ? std::string("it returned") : restarted.error()) +
+                         "). Quit Kestrune and start it again to use it.");
 }
 
 }  // namespace kestrune::update

@@ -17,11 +17,11 @@ inline constexpr const char* page_check_busy = "Kestrune is already checking for
 // {"current": running version, "available": the known update or null}.
 platform::CommandAnswer update_status(app::App& app);
 
-platform::Result<platform::CommandAnswer> update_status_command(app::App& app);
+support::Result<platform::CommandAnswer> update_status_command(app::App& app);
 // Blocks on the feed; runs off the main thread.
-platform::Result<platform::CommandAnswer> check_update_command(app::App& app);
+support::Result<platform::CommandAnswer> check_update_command(app::App& app);
 // Blocks on the feed and the download; on success the program starts anew
 // and this never returns. Runs off the main thread.
-platform::Result<platform::CommandAnswer> install_update_command(app::App& app);
+support::Result<platform::CommandAnswer> install_update_command(app::App& app);
 
 }  // namespace kestrune::update

@@ -34,11 +34,11 @@ struct FeedTarget {
 };
 
 // The architecture this program was built for, in the feed's spelling.
-platform::Result<std::string> build_architecture();
+support::Result<std::string> build_architecture();
 
 // The feed URL: every placeholder replaced in its literal and its
 // percent-encoded form; refuses an empty endpoint and one that is not https.
-platform::Result<std::string> expand_endpoint(std::string_view endpoint, const FeedTarget& target);
+support::Result<std::string> expand_endpoint(std::string_view endpoint, const FeedTarget& target);
 
 // "<os>-<arch>-<kind>" (when the kind is known), then "<os>-<arch>".
 std::vector<std::string> platform_keys(const FeedTarget& target);
@@ -53,12 +53,12 @@ struct Release {
 
 // Reads a release JSON; the package for the first of `keys` present in
 // "platforms", or the top-level "url" and "signature" without "platforms".
-platform::Result<Release> parse_release_json(std::string_view body, const std::vector<std::string>& keys);
+support::Result<Release> parse_release_json(std::string_view body, const std::vector<std::string>& keys);
 
 // The check's result from the feed's answer: 204 is no update, other non-2xx
 // statuses fail, a 2xx body is a release that is an update only when its
 // version is greater than the running one.
-platform::Result<platform::CheckResult> interpret_feed_answer(int status, std::string_view body,
-                                                              const FeedTarget& target);
+support::Result<platform::CheckResult> interpret_feed_answer(int status, std::string_view body,
+                                                             const FeedTarget& target);
 
 }  // namespace kestrune::update

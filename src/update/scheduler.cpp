@@ -35,7 +35,7 @@ std::optional<UpdateOutcome> update_loop_tick(app::App& app, UpdateLoopState& st
     return outcome;
 }
 
-platform::Status start_update_scheduler(app::App& app) {
+support::Status start_update_scheduler(app::App& app) {
     return app.spawn("update-check", [&app] {
         std::this_thread::sleep_for(first_check_delay);
         UpdateLoopState state = start_update_loop(app);

@@ -33,6 +33,6 @@ std::int64_t next_check_delay_ms(UpdateOutcome outcome, std::uint32_t failures);
 std::optional<UpdateOutcome> update_loop_tick(app::App& app, UpdateLoopState& state);
 
 // Starts the automatic-check thread: sleeps 10 seconds, then ticks every 60.
-platform::Status start_update_scheduler(app::App& app);
+support::Status start_update_scheduler(app::App& app);
 
 }  // namespace kestrune::update

@@ -104,7 +104,7 @@ UpdateOutcome run_update_flow(app::App& app, bool interactive) {
     return install(app, **updater, update);
 }
 
-platform::Status spawn_tray_update_check(app::App& app) {
+support::Status spawn_tray_update_check(app::App& app) {
     return app.spawn("tray-update", [&app] { (void)run_update_flow(app, true); });
 }
 

@@ -30,6 +30,6 @@ UpdateOutcome run_update_flow(app::App& app, bool interactive);
 void show_update_message(app::App& app, const std::string& title, const std::string& text);
 
 // "Check for updates…": runs the flow interactively on a thread of its own.
-platform::Status spawn_tray_update_check(app::App& app);
+support::Status spawn_tray_update_check(app::App& app);
 
 }  // namespace kestrune::update

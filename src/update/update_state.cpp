@@ -16,7 +16,7 @@ void CheckInProgress::release() {
     state_ = nullptr;
 }
 
-void record_check_result(app::App& app, const platform::Result<platform::CheckResult>& result) {
+void record_check_result(app::App& app, const support::Result<platform::CheckResult>& result) {
     if (!result) return;
     const platform::CheckResult& offered = *result;
     app.state.available_update.set(offered ? std::optional<std::string>(offered->version) : std::nullopt);

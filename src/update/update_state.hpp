@@ -30,7 +30,7 @@ private:
 
 // An update sets `available_update` to its version, no update empties it, a
 // failure leaves it as it was.
-void record_check_result(app::App& app, const platform::Result<platform::CheckResult>& result);
+void record_check_result(app::App& app, const support::Result<platform::CheckResult>& result);
 
 // The running version text, as the flows show it.
 std::string running_version_text(const app::App& app);

@@ -101,7 +101,7 @@ void FakePlatform::set_hooks(Hooks h) {
 }
 
 Status FakePlatform::build(const ShellConfig& config) {
-    if (auto error = record("build")) return platform::fail(*error);
+    if (auto error = record("build")) return support::fail(*error);
     std::lock_guard lock(mutex_);
     built_with = config;
     for (const auto& w : config.windows) {
@@ -137,11 +137,11 @@ std::vector<std::string> FakePlatform::window_labels() {
     return labels;
 }
 
-#define FAKE_WINDOW_OP(name)                                             \
-    if (auto error = record(name, label)) return platform::fail(*error); \
-    std::lock_guard lock(mutex_);                                        \
-    Window* w = find(label);                                             \
-    if (w == nullptr) return platform::fail(no_window);
+#define FAKE_WINDOW_OP(name)                                            \
+    if (auto error = record(name, label)) return support::fail(*error); \
+    std::lock_guard lock(mutex_);                                       \
+    Window* w = find(label);                                            \
+    if (w == nullptr) return support::fail(no_window);
 
 Result<std::string> FakePlatform::webview_url(const std::string& label) {
     FAKE_WINDOW_OP("webview_url");
@@ -254,22 +254,22 @@ Status FakePlatform::on_window_event(const std::string& label, WindowEventHandle
 #undef FAKE_WINDOW_OP
 
 Result<std::vector<Monitor>> FakePlatform::monitors() {
-    if (auto error = record("monitors")) return platform::fail(*error);
+    if (auto error = record("monitors")) return support::fail(*error);
     std::lock_guard lock(mutex_);
     return monitor_list;
 }
 
 Result<std::optional<Monitor>> FakePlatform::primary_monitor() {
-    if (auto error = record("primary_monitor")) return platform::fail(*error);
+    if (auto error = record("primary_monitor")) return support::fail(*error);
     std::lock_guard lock(mutex_);
     return primary;
 }
 
 Result<std::optional<Monitor>> FakePlatform::current_monitor(const std::string& label) {
-    if (auto error = record("current_monitor", label)) return platform::fail(*error);
+    if (auto error = record("current_monitor", label)) return support::fail(*error);
     std::lock_guard lock(mutex_);
     const Window* w = find(label);
-    if (w == nullptr) return platform::fail(no_window);
+    if (w == nullptr) return support::fail(no_window);
     for (const auto& m : monitor_list) {
         const double x = w->position.x, y = w->position.y;
         if (x >= m.position.x && x < m.position.x + double(m.size.width) && y >= m.position.y &&
@@ -280,7 +280,7 @@ Result<std::optional<Monitor>> FakePlatform::current_monitor(const std::string& 
 }
 
 Result<std::optional<Monitor>> FakePlatform::monitor_from_point(double x, double y) {
-    if (auto error = record("monitor_from_point")) return platform::fail(*error);
+    if (auto error = record("monitor_from_point")) return support::fail(*error);
     std::lock_guard lock(mutex_);
     for (const auto& m : monitor_list)
         if (x >= m.position.x && x < m.position.x + double(m.size.width) && y >= m.position.y &&
@@ -290,37 +290,37 @@ Result<std::optional<Monitor>> FakePlatform::monitor_from_point(double x, double
 }
 
 Status FakePlatform::set_dark_theme() {
-    if (auto error = record("set_dark_theme")) return platform::fail(*error);
+    if (auto error = record("set_dark_theme")) return support::fail(*error);
     return {};
 }
 
 // Tray
 
 Status FakePlatform::create_menu_item(const std::string& id, const std::string& text, bool enabled) {
-    if (auto error = record("create_menu_item", id)) return platform::fail(*error);
+    if (auto error = record("create_menu_item", id)) return support::fail(*error);
     std::lock_guard lock(mutex_);
     menu_items[id] = {text, enabled};
     return {};
 }
 
 Status FakePlatform::set_menu_item_text(const std::string& id, const std::string& text) {
-    if (auto error = record("set_menu_item_text", id)) return platform::fail(*error);
+    if (auto error = record("set_menu_item_text", id)) return support::fail(*error);
     std::lock_guard lock(mutex_);
     auto it = menu_items.find(id);
-    if (it == menu_items.end()) return platform::fail("no such menu item");
+    if (it == menu_items.end()) return support::fail("no such menu item");
     it->second.text = text;
     return {};
 }
 
 Status FakePlatform::create_menu(const std::string& menu_id, const std::vector<MenuEntry>& entries) {
-    if (auto error = record("create_menu", menu_id)) return platform::fail(*error);
+    if (auto error = record("create_menu", menu_id)) return support::fail(*error);
     std::lock_guard lock(mutex_);
     menus[menu_id] = entries;
     return {};
 }
 
 Status FakePlatform::create_tray_icon(TrayIconSpec spec) {
-    if (auto error = record("create_tray_icon", spec.id)) return platform::fail(*error);
+    if (auto error = record("create_tray_icon", spec.id)) return support::fail(*error);
     std::lock_guard lock(mutex_);
     TrayIcon icon;
     icon.title = spec.title;
@@ -336,11 +336,11 @@ bool FakePlatform::has_tray_icon(const std::string& id) {
     return tray_icons.contains(id);
 }
 
-#define FAKE_TRAY_OP(name)                                            \
-    if (auto error = record(name, id)) return platform::fail(*error); \
-    std::lock_guard lock(mutex_);                                     \
-    auto it = tray_icons.find(id);                                    \
-    if (it == tray_icons.end()) return platform::fail("no such tray icon");
+#define FAKE_TRAY_OP(name)                                           \
+    if (auto error = record(name, id)) return support::fail(*error); \
+    std::lock_guard lock(mutex_);                                    \
+    auto it = tray_icons.find(id);                                   \
+    if (it == tray_icons.end()) return support::fail("no such tray icon");
 
 Status FakePlatform::set_tray_title(const std::string& id, const std::string& title) {
     FAKE_TRAY_OP("set_tray_title");
@@ -374,7 +374,7 @@ Result<bool> FakePlatform::is_tray_icon_shown(const std::string& id) {
 #undef FAKE_TRAY_OP
 
 Result<RgbaImage> FakePlatform::decode_png(const std::vector<std::uint8_t>& png) {
-    if (auto error = record("decode_png")) return platform::fail(*error);
+    if (auto error = record("decode_png")) return support::fail(*error);
     // Not a decoder: an image whose first byte tells the images apart.
     RgbaImage image{44, 44, std::vector<std::uint8_t>(44 * 44 * 4, 0)};
     if (!png.empty()) image.rgba[0] = static_cast<std::uint8_t>(png.size() & 0xff);
@@ -386,20 +386,20 @@ Result<RgbaImage> FakePlatform::decode_png(const std::vector<std::uint8_t>& png)
 
 Result<std::filesystem::path> FakePlatform::config_dir() {
     std::lock_guard lock(mutex_);
-    if (auto it = failures_.find("config_dir"); it != failures_.end()) return platform::fail(it->second);
-    if (!config_directory) return platform::fail("no configuration directory");
+    if (auto it = failures_.find("config_dir"); it != failures_.end()) return support::fail(it->second);
+    if (!config_directory) return support::fail("no configuration directory");
     return *config_directory;
 }
 
 Status FakePlatform::open_with_system(const std::string& url) {
-    if (auto error = record("open_with_system")) return platform::fail(*error);
+    if (auto error = record("open_with_system")) return support::fail(*error);
     std::lock_guard lock(mutex_);
     opened_urls.push_back(url);
     return {};
 }
 
 Result<std::vector<std::string>> FakePlatform::start_urls() {
-    if (auto error = record("start_urls")) return platform::fail(*error);
+    if (auto error = record("start_urls")) return support::fail(*error);
     std::lock_guard lock(mutex_);
     return start_links;
 }
@@ -417,26 +417,26 @@ void FakePlatform::listen(const std::string& event, std::function<void(const std
 }
 
 Status FakePlatform::enable_autostart() {
-    if (auto error = record("enable_autostart")) return platform::fail(*error);
+    if (auto error = record("enable_autostart")) return support::fail(*error);
     std::lock_guard lock(mutex_);
     autostart_on = true;
     return {};
 }
 
 Result<bool> FakePlatform::autostart_enabled() {
-    if (auto error = record("autostart_enabled")) return platform::fail(*error);
+    if (auto error = record("autostart_enabled")) return support::fail(*error);
     std::lock_guard lock(mutex_);
     return autostart_on;
 }
 
 Result<std::string> FakePlatform::proxy_for_url(const std::string& url) {
-    if (auto error = record("proxy_for_url", url)) return platform::fail(*error);
+    if (auto error = record("proxy_for_url", url)) return support::fail(*error);
     std::lock_guard lock(mutex_);
     return proxy;
 }
 
 Status FakePlatform::message_dialog(const std::string& title, const std::string& text, DialogKind kind) {
-    if (auto error = record("message_dialog")) return platform::fail(*error);
+    if (auto error = record("message_dialog")) return support::fail(*error);
     std::function<void()> open;
     {
         std::lock_guard lock(mutex_);
@@ -450,7 +450,7 @@ Status FakePlatform::message_dialog(const std::string& title, const std::string&
 
 Result<bool> FakePlatform::ask_dialog(const std::string& title, const std::string& text, DialogKind kind,
                                       const std::string& yes_label, const std::string& no_label) {
-    if (auto error = record("ask_dialog")) return platform::fail(*error);
+    if (auto error = record("ask_dialog")) return support::fail(*error);
     std::function<void()> open;
     {
         std::lock_guard lock(mutex_);
@@ -467,14 +467,14 @@ Result<bool> FakePlatform::ask_dialog(const std::string& title, const std::strin
 }
 
 Status FakePlatform::register_shortcut(const std::string& normalized) {
-    if (auto error = record("register_shortcut", normalized)) return platform::fail(*error);
+    if (auto error = record("register_shortcut", normalized)) return support::fail(*error);
     std::lock_guard lock(mutex_);
     shortcuts.push_back(normalized);
     return {};
 }
 
 Status FakePlatform::unregister_shortcut(const std::string& normalized) {
-    if (auto error = record("unregister_shortcut", normalized)) return platform::fail(*error);
+    if (auto error = record("unregister_shortcut", normalized)) return support::fail(*error);
     std::lock_guard lock(mutex_);
     std::erase(shortcuts, normalized);
     return {};
@@ -487,7 +487,7 @@ void FakePlatform::exit(int code) {
 }
 
 Status FakePlatform::restart() {
-    if (auto error = record("restart")) return platform::fail(*error);
+    if (auto error = record("restart")) return support::fail(*error);
     return {};
 }
 
@@ -530,10 +530,10 @@ private:
 }  // namespace
 
 Result<std::unique_ptr<UpdaterHandle>> FakePlatform::obtain_updater(const std::string& running_version) {
-    if (auto error = record("obtain_updater")) return platform::fail(*error);
+    if (auto error = record("obtain_updater")) return support::fail(*error);
     std::lock_guard lock(updater_mutex);
     obtained_for.push_back(running_version);
-    if (updater_error) return platform::fail(*updater_error);
+    if (updater_error) return support::fail(*updater_error);
     return std::unique_ptr<UpdaterHandle>(std::make_unique<FakeUpdater>(*this));
 }
 

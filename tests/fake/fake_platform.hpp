@@ -14,6 +14,9 @@
 namespace kestrune::fake {
 
 using namespace kestrune::platform;
+using support::fail;
+using support::Result;
+using support::Status;
 
 class FakePlatform final : public Platform {
 public:

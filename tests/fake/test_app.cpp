@@ -34,7 +34,7 @@ TestApp::TestApp() : TestApp(std::vector<std::string>{"kestrune"}) {}
 TestApp::TestApp(std::vector<std::string> args)
     : config(app::build_config()), app{platform, config, state, clock, std::move(args)} {
     platform.config_directory = config_dir();
-    app.spawn = [this](const std::string& name, std::function<void()> body) -> platform::Status {
+    app.spawn = [this](const std::string& name, std::function<void()> body) -> support::Status {
         std::lock_guard lock(spawned_mutex);
         spawned.emplace_back(name, std::move(body));
         return {};

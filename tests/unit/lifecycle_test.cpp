@@ -273,7 +273,7 @@ TEST(RunApplication, RegistersFacilitiesInOrderAndBuildsBothWindows) {
     ::setenv(app::browser_arguments_variable, "--foo", 1);
     // The set-up's threads are noted, not started: they would outlive this test's fake.
     std::vector<std::string> threads;
-    const auto note = [&threads](const std::string& name, std::function<void()>) -> platform::Status {
+    const auto note = [&threads](const std::string& name, std::function<void()>) -> support::Status {
         threads.push_back(name);
         return {};
     };

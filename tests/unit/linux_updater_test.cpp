@@ -343,7 +343,7 @@ protected:
                 entry.is_regular_file() ? read_file(entry.path()) : "<dir>";
         return files;
     }
-    platform::Status install_offered() {
+    support::Status install_offered() {
         auto u = updater(settings());
         if (!u) return std::unexpected("no updater");
         const auto found = u->check();

@@ -41,7 +41,7 @@ protected:
         EXPECT_TRUE(parsed.has_value()) << kestrune::test::error_text(parsed);
         return parsed.value_or(MinisignPublicKey{});
     }
-    kestrune::platform::Status verify(const MinisignPublicKey& k, const std::string& signature_text) {
+    kestrune::support::Status verify(const MinisignPublicKey& k, const std::string& signature_text) {
         const auto signature = parse_minisign_signature(signature_text);
         if (!signature) return std::unexpected(signature.error());
         const auto whole = verify_minisign_file(k, *signature, dir() / "package.tar.gz");

@@ -269,7 +269,7 @@ TEST(NetHttpClient, ProxyComesFromThePlatformAndLoopbackIsNeverProxied) {
     std::vector<std::string> asked;
     ClientOptions options;
     options.timeout = 5s;
-    options.proxy_for = [&](const std::string& url) -> platform::Result<std::string> {
+    options.proxy_for = [&](const std::string& url) -> support::Result<std::string> {
         asked.push_back(url);
         return proxy.url("");
     };
@@ -298,8 +298,8 @@ TEST(NetHttpClient, AFailedProxyLookupFailsTheRequest) {
     SizedServer server;
     ClientOptions options;
     options.timeout = 5s;
-    options.proxy_for = [](const std::string&) -> platform::Result<std::string> {
-        return platform::fail("the PAC file could not be read");
+    options.proxy_for = [](const std::string&) -> support::Result<std::string> {
+        return support::fail("the PAC file could not be read");
     };
     auto failing = make_http_client(options);
     ASSERT_TRUE(failing);

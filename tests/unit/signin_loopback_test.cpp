@@ -308,8 +308,8 @@ TEST(LoopbackStart, BindsAPortWithAFreshLowercaseHexState) {
 
 TEST(LoopbackStart, ThreadThatCannotStartLeavesNoListener) {
     fake::TestApp t;
-    t.app.spawn = [](const std::string&, std::function<void()>) -> platform::Status {
-        return platform::fail("no threads");
+    t.app.spawn = [](const std::string&, std::function<void()>) -> support::Status {
+        return support::fail("no threads");
     };
     EXPECT_FALSE(signin::start_loopback_listener(t.app));
 }

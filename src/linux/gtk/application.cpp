@@ -62,7 +62,7 @@ void GtkPlatform::register_facility(const platform::FacilitySettings& settings) 
 
 void GtkPlatform::set_hooks(platform::Hooks hooks) { hooks_ = std::move(hooks); }
 
-platform::Status GtkPlatform::build(const platform::ShellConfig& config) {
+support::Status GtkPlatform::build(const platform::ShellConfig& config) {
     config_ = config;
     mark_main_thread();
     executable_ = executable_path().value_or("/proc/self/exe");
@@ -76,11 +76,11 @@ platform::Status GtkPlatform::build(const platform::ShellConfig& config) {
     // whatever the executable is called.
     g_set_prgname(window_class_name);
     gdk_set_program_class(window_class);
-    if (!gtk_init_check(nullptr, nullptr)) return platform::fail(no_display_message());
+    if (!gtk_init_check(nullptr, nullptr)) return support::fail(no_display_message());
 
     application_ = ObjectRef<GtkApplication>::adopt(
         gtk_application_new(config.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
-    if (!application_) return platform::fail("the application id \"" + config.identifier + "\" was refused");
+    if (!application_) return support::fail("the application id \"" + config.identifier + "\" was refused");
 
     connect<void(GApplication*)>(application_.get(), "startup", [this](GApplication* application) {
         // The program lives in the tray: closing windows never ends it by itself.
@@ -183,8 +183,8 @@ void GtkPlatform::finish_exit(int code) {
     if (application_) g_application_quit(G_APPLICATION(application_.get()));
 }
 
-platform::Status GtkPlatform::restart() {
-    return invoke_on_main([this]() -> platform::Status {
+support::Status GtkPlatform::restart() {
+    return invoke_on_main([this]() -> support::Status {
         save_window_state();
         if (tray_) tray_->hide_all();
         // Leave the session bus first, so the new process becomes the running
@@ -202,8 +202,7 @@ platform::Status GtkPlatform::restart() {
         }
         auto args = c_argv(kept);
         ::execv(executable_.c_str(), args.data());
-        return platform::fail(std::string("the program could not be started anew (") + support::errno_text(errno) +
-                              ")");
+        return support::fail(std::string("the program could not be started anew (") + support::errno_text(errno) + ")");
     });
 }
 

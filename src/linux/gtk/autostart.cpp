@@ -15,12 +15,12 @@ std::string autostart_path(const platform::ShellConfig& config) {
 
 }  // namespace
 
-platform::Status GtkPlatform::enable_autostart() {
+support::Status GtkPlatform::enable_autostart() {
     std::vector<std::string> args;
     args.reserve(launch_args_.size());
     for (const auto& arg : launch_args_) args.push_back(support::desktop_exec_argument(arg));
     const auto exec = exec_line(args);
-    if (!exec) return platform::fail(exec.error());
+    if (!exec) return support::fail(exec.error());
 
     GKeyFile* file = g_key_file_new();
     const char* group = G_KEY_FILE_DESKTOP_GROUP;
@@ -35,11 +35,11 @@ platform::Status GtkPlatform::enable_autostart() {
     g_key_file_free(file);
 
     const auto written = write_if_changed(autostart_path(config_), text);
-    if (!written) return platform::fail(written.error());
+    if (!written) return support::fail(written.error());
     return {};
 }
 
-platform::Result<bool> GtkPlatform::autostart_enabled() {
+support::Result<bool> GtkPlatform::autostart_enabled() {
     GKeyFile* file = g_key_file_new();
     GError* error = nullptr;
     const bool loaded = g_key_file_load_from_file(file, autostart_path(config_).c_str(), G_KEY_FILE_NONE, &error);
@@ -49,7 +49,7 @@ platform::Result<bool> GtkPlatform::autostart_enabled() {
             g_error_free(error);
             return false;
         }
-        return platform::fail(take_error(error));
+        return support::fail(take_error(error));
     }
     const char* group = G_KEY_FILE_DESKTOP_GROUP;
     // Absent keys read as FALSE with an error, which is what "not hidden" needs.

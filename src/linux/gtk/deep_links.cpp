@@ -125,7 +125,7 @@ void GtkPlatform::register_scheme_handler() {
     }
 }
 
-platform::Result<std::vector<std::string>> GtkPlatform::start_urls() {
+support::Result<std::vector<std::string>> GtkPlatform::start_urls() {
     // The program's own path is no link.
     const std::vector<std::string> args(argv_.size() > 1 ? argv_.begin() + 1 : argv_.end(), argv_.end());
     return support::deep_links_among(args, config_.deep_link_schemes);

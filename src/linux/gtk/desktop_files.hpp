@@ -29,11 +29,11 @@ std::string desktop_file_id(const platform::ShellConfig& config);
 std::string icon_name(const platform::ShellConfig& config);
 
 // The Exec value: the running executable, quoted, then the arguments.
-platform::Result<std::string> exec_line(const std::vector<std::string>& args);
+support::Result<std::string> exec_line(const std::vector<std::string>& args);
 
 // Writes `content` to `path` (creating its directory) unless it already holds exactly that.
 // Returns true when the file was written.
-platform::Result<bool> write_if_changed(const std::string& path, const std::string& content);
+support::Result<bool> write_if_changed(const std::string& path, const std::string& content);
 
 // True when the entry `id` in the system's applications folders (a
 // package's, not the user's) starts this very executable: the program is

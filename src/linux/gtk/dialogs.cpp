@@ -69,16 +69,16 @@ int run_dialog(GtkPlatform&, const std::function<GtkWindow*()>& parent_of, const
 
 }  // namespace
 
-platform::Status GtkPlatform::message_dialog(const std::string& title, const std::string& text,
-                                             platform::DialogKind kind) {
+support::Status GtkPlatform::message_dialog(const std::string& title, const std::string& text,
+                                            platform::DialogKind kind) {
     DialogSpec spec{title, text, kind, {{ok_label, GTK_RESPONSE_OK}}, GTK_RESPONSE_OK};
     (void)run_dialog(*this, [this] { return find("main") ? find("main")->window : nullptr; }, spec);
     return {};
 }
 
-platform::Result<bool> GtkPlatform::ask_dialog(const std::string& title, const std::string& text,
-                                               platform::DialogKind kind, const std::string& yes_label,
-                                               const std::string& no_label) {
+support::Result<bool> GtkPlatform::ask_dialog(const std::string& title, const std::string& text,
+                                              platform::DialogKind kind, const std::string& yes_label,
+                                              const std::string& no_label) {
     DialogSpec spec{
         title, text, kind, {{no_label, GTK_RESPONSE_REJECT}, {yes_label, GTK_RESPONSE_ACCEPT}}, GTK_RESPONSE_ACCEPT};
     const int response = run_dialog(*this, [this] { return find("main") ? find("main")->window : nullptr; }, spec);

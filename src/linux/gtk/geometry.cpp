@@ -85,20 +85,20 @@ platform::PhysicalSize window_size(const WindowRecord& record, bool outer) {
             static_cast<std::uint32_t>(std::max(0, height) * scale)};
 }
 
-platform::Result<platform::PhysicalPosition> GtkPlatform::outer_position(const std::string& label) {
-    return on_window(label, [](WindowRecord& record) -> platform::Result<platform::PhysicalPosition> {
+support::Result<platform::PhysicalPosition> GtkPlatform::outer_position(const std::string& label) {
+    return on_window(label, [](WindowRecord& record) -> support::Result<platform::PhysicalPosition> {
         return window_position(record, true);
     });
 }
 
-platform::Result<platform::PhysicalSize> GtkPlatform::outer_size(const std::string& label) {
-    return on_window(label, [](WindowRecord& record) -> platform::Result<platform::PhysicalSize> {
+support::Result<platform::PhysicalSize> GtkPlatform::outer_size(const std::string& label) {
+    return on_window(label, [](WindowRecord& record) -> support::Result<platform::PhysicalSize> {
         return window_size(record, true);
     });
 }
 
-platform::Status GtkPlatform::set_position(const std::string& label, platform::PhysicalPosition position) {
-    return on_window(label, [position](WindowRecord& record) -> platform::Status {
+support::Status GtkPlatform::set_position(const std::string& label, platform::PhysicalPosition position) {
+    return on_window(label, [position](WindowRecord& record) -> support::Status {
         // With the default north-west gravity GTK places the frame's corner.
         const int scale = scale_of(record);
         gtk_window_move(record.window, to_logical(position.x, scale), to_logical(position.y, scale));
@@ -106,8 +106,8 @@ platform::Status GtkPlatform::set_position(const std::string& label, platform::P
     });
 }
 
-platform::Status GtkPlatform::set_size(const std::string& label, platform::PhysicalSize size) {
-    return on_window(label, [size](WindowRecord& record) -> platform::Status {
+support::Status GtkPlatform::set_size(const std::string& label, platform::PhysicalSize size) {
+    return on_window(label, [size](WindowRecord& record) -> support::Status {
         const int scale = scale_of(record);
         int dx = 0, dy = 0;
         frame_delta(record, dx, dy);

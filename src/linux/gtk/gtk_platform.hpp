@@ -67,82 +67,82 @@ public:
     // Shell
     void register_facility(const platform::FacilitySettings& settings) override;
     void set_hooks(platform::Hooks hooks) override;
-    platform::Status build(const platform::ShellConfig& config) override;
+    support::Status build(const platform::ShellConfig& config) override;
     int run() override;
 
     // WindowShell
     bool has_window(const std::string& label) override;
     std::vector<std::string> window_labels() override;
-    platform::Result<std::string> webview_url(const std::string& label) override;
+    support::Result<std::string> webview_url(const std::string& label) override;
     std::uint64_t wait_url_change(std::uint64_t seen, std::optional<std::chrono::milliseconds> timeout) override;
-    platform::Status navigate(const std::string& label, const std::string& url) override;
-    platform::Status eval_script(const std::string& label, const std::string& script) override;
-    platform::Status set_zoom(const std::string& label, double factor) override;
-    platform::Status show(const std::string& label) override;
-    platform::Status hide(const std::string& label) override;
-    platform::Status focus(const std::string& label) override;
-    platform::Status minimize(const std::string& label) override;
-    platform::Status unminimize(const std::string& label) override;
-    platform::Result<bool> is_visible(const std::string& label) override;
-    platform::Result<bool> is_minimized(const std::string& label) override;
-    platform::Status set_always_on_top(const std::string& label, bool on_top) override;
-    platform::Result<platform::PhysicalPosition> outer_position(const std::string& label) override;
-    platform::Result<platform::PhysicalSize> outer_size(const std::string& label) override;
-    platform::Status set_position(const std::string& label, platform::PhysicalPosition position) override;
-    platform::Status set_size(const std::string& label, platform::PhysicalSize size) override;
-    platform::Result<std::vector<platform::Monitor>> monitors() override;
-    platform::Result<std::optional<platform::Monitor>> primary_monitor() override;
-    platform::Result<std::optional<platform::Monitor>> current_monitor(const std::string& label) override;
-    platform::Result<std::optional<platform::Monitor>> monitor_from_point(double x, double y) override;
-    platform::Status on_window_event(const std::string& label, platform::WindowEventHandler handler) override;
-    platform::Status set_dark_theme() override;
+    support::Status navigate(const std::string& label, const std::string& url) override;
+    support::Status eval_script(const std::string& label, const std::string& script) override;
+    support::Status set_zoom(const std::string& label, double factor) override;
+    support::Status show(const std::string& label) override;
+    support::Status hide(const std::string& label) override;
+    support::Status focus(const std::string& label) override;
+    support::Status minimize(const std::string& label) override;
+    support::Status unminimize(const std::string& label) override;
+    support::Result<bool> is_visible(const std::string& label) override;
+    support::Result<bool> is_minimized(const std::string& label) override;
+    support::Status set_always_on_top(const std::string& label, bool on_top) override;
+    support::Result<platform::PhysicalPosition> outer_position(const std::string& label) override;
+    support::Result<platform::PhysicalSize> outer_size(const std::string& label) override;
+    support::Status set_position(const std::string& label, platform::PhysicalPosition position) override;
+    support::Status set_size(const std::string& label, platform::PhysicalSize size) override;
+    support::Result<std::vector<platform::Monitor>> monitors() override;
+    support::Result<std::optional<platform::Monitor>> primary_monitor() override;
+    support::Result<std::optional<platform::Monitor>> current_monitor(const std::string& label) override;
+    support::Result<std::optional<platform::Monitor>> monitor_from_point(double x, double y) override;
+    support::Status on_window_event(const std::string& label, platform::WindowEventHandler handler) override;
+    support::Status set_dark_theme() override;
 
     // Tray
-    platform::Status create_menu_item(const std::string& id, const std::string& text, bool enabled) override;
-    platform::Status set_menu_item_text(const std::string& id, const std::string& text) override;
-    platform::Status create_menu(const std::string& menu_id, const std::vector<platform::MenuEntry>& entries) override;
-    platform::Status create_tray_icon(platform::TrayIconSpec spec) override;
+    support::Status create_menu_item(const std::string& id, const std::string& text, bool enabled) override;
+    support::Status set_menu_item_text(const std::string& id, const std::string& text) override;
+    support::Status create_menu(const std::string& menu_id, const std::vector<platform::MenuEntry>& entries) override;
+    support::Status create_tray_icon(platform::TrayIconSpec spec) override;
     bool has_tray_icon(const std::string& id) override;
-    platform::Status set_tray_title(const std::string& id, const std::string& title) override;
-    platform::Status set_tray_tooltip(const std::string& id, const std::string& tooltip) override;
-    platform::Status set_tray_icon(const std::string& id, const platform::RgbaImage& icon) override;
-    platform::Status set_tray_visible(const std::string& id, bool visible) override;
-    platform::Result<bool> is_tray_icon_shown(const std::string& id) override;
-    platform::Result<platform::RgbaImage> decode_png(const std::vector<std::uint8_t>& png) override;
+    support::Status set_tray_title(const std::string& id, const std::string& title) override;
+    support::Status set_tray_tooltip(const std::string& id, const std::string& tooltip) override;
+    support::Status set_tray_icon(const std::string& id, const platform::RgbaImage& icon) override;
+    support::Status set_tray_visible(const std::string& id, bool visible) override;
+    support::Result<bool> is_tray_icon_shown(const std::string& id) override;
+    support::Result<platform::RgbaImage> decode_png(const std::vector<std::uint8_t>& png) override;
 
     // Paths, ShellOpen
-    platform::Result<std::filesystem::path> config_dir() override;
-    platform::Status open_with_system(const std::string& url) override;
+    support::Result<std::filesystem::path> config_dir() override;
+    support::Status open_with_system(const std::string& url) override;
 
     // DeepLinks
-    platform::Result<std::vector<std::string>> start_urls() override;
+    support::Result<std::vector<std::string>> start_urls() override;
     void handle_cli_args(const std::vector<std::string>& args) override;
     void listen(const std::string& event, std::function<void(const std::string&)> handler) override;
 
     // Autostart
-    platform::Status enable_autostart() override;
-    platform::Result<bool> autostart_enabled() override;
+    support::Status enable_autostart() override;
+    support::Result<bool> autostart_enabled() override;
 
     // Network
-    platform::Result<std::string> proxy_for_url(const std::string& url) override;
+    support::Result<std::string> proxy_for_url(const std::string& url) override;
 
     // Dialogs
-    platform::Status message_dialog(const std::string& title, const std::string& text,
-                                    platform::DialogKind kind) override;
-    platform::Result<bool> ask_dialog(const std::string& title, const std::string& text, platform::DialogKind kind,
-                                      const std::string& yes_label, const std::string& no_label) override;
+    support::Status message_dialog(const std::string& title, const std::string& text,
+                                   platform::DialogKind kind) override;
+    support::Result<bool> ask_dialog(const std::string& title, const std::string& text, platform::DialogKind kind,
+                                     const std::string& yes_label, const std::string& no_label) override;
 
     // GlobalShortcut
-    platform::Status register_shortcut(const std::string& normalized) override;
-    platform::Status unregister_shortcut(const std::string& normalized) override;
+    support::Status register_shortcut(const std::string& normalized) override;
+    support::Status unregister_shortcut(const std::string& normalized) override;
 
     // Updater
-    platform::Result<std::unique_ptr<platform::UpdaterHandle>> obtain_updater(
+    support::Result<std::unique_ptr<platform::UpdaterHandle>> obtain_updater(
         const std::string& running_version) override;
 
     // Lifecycle
     void exit(int code) override;
-    platform::Status restart() override;
+    support::Status restart() override;
     void post_to_main(std::function<void()> fn) override;
     bool on_main_thread() override;
 
@@ -266,14 +266,14 @@ private:
         using Out = std::invoke_result_t<Fn&, WindowRecord&>;
         return invoke_on_main([&]() -> Out {
             const auto record = find(label);
-            if (!record || record->window == nullptr) return platform::fail("no window labelled \"" + label + "\"");
+            if (!record || record->window == nullptr) return support::fail("no window labelled \"" + label + "\"");
             return fn(*record);
         });
     }
 };
 
 // Where the running executable lives (from /proc/self/exe).
-platform::Result<std::string> executable_path();
+support::Result<std::string> executable_path();
 
 // The window of `record` in physical pixels; `outer` includes the frame.
 platform::PhysicalPosition window_position(const WindowRecord& record, bool outer);

@@ -24,9 +24,9 @@ platform::Monitor describe_monitor(GdkMonitor* monitor) {
     return out;
 }
 
-platform::Result<std::vector<platform::Monitor>> list_monitors() {
+support::Result<std::vector<platform::Monitor>> list_monitors() {
     GdkDisplay* display = gdk_display_get_default();
-    if (display == nullptr) return platform::fail("no display");
+    if (display == nullptr) return support::fail("no display");
     std::vector<platform::Monitor> list;
     const int count = gdk_display_get_n_monitors(display);
     for (int i = 0; i < count; ++i)
@@ -42,24 +42,24 @@ std::optional<platform::Monitor> monitor_containing(const std::vector<platform::
     return std::nullopt;
 }
 
-platform::Result<std::vector<platform::Monitor>> GtkPlatform::monitors() {
+support::Result<std::vector<platform::Monitor>> GtkPlatform::monitors() {
     return invoke_on_main([] { return list_monitors(); });
 }
 
-platform::Result<std::optional<platform::Monitor>> GtkPlatform::primary_monitor() {
-    return invoke_on_main([]() -> platform::Result<std::optional<platform::Monitor>> {
+support::Result<std::optional<platform::Monitor>> GtkPlatform::primary_monitor() {
+    return invoke_on_main([]() -> support::Result<std::optional<platform::Monitor>> {
         GdkDisplay* display = gdk_display_get_default();
-        if (display == nullptr) return platform::fail("no display");
+        if (display == nullptr) return support::fail("no display");
         GdkMonitor* primary = gdk_display_get_primary_monitor(display);
         if (primary == nullptr) return std::optional<platform::Monitor>();
         return std::optional<platform::Monitor>(describe_monitor(primary));
     });
 }
 
-platform::Result<std::optional<platform::Monitor>> GtkPlatform::current_monitor(const std::string& label) {
-    return on_window(label, [](WindowRecord& record) -> platform::Result<std::optional<platform::Monitor>> {
+support::Result<std::optional<platform::Monitor>> GtkPlatform::current_monitor(const std::string& label) {
+    return on_window(label, [](WindowRecord& record) -> support::Result<std::optional<platform::Monitor>> {
         GdkDisplay* display = gdk_display_get_default();
-        if (display == nullptr) return platform::fail("no display");
+        if (display == nullptr) return support::fail("no display");
         GdkMonitor* monitor = nullptr;
         if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(record.window)))
             monitor = gdk_display_get_monitor_at_window(display, window);
@@ -73,10 +73,10 @@ platform::Result<std::optional<platform::Monitor>> GtkPlatform::current_monitor(
     });
 }
 
-platform::Result<std::optional<platform::Monitor>> GtkPlatform::monitor_from_point(double x, double y) {
-    return invoke_on_main([x, y]() -> platform::Result<std::optional<platform::Monitor>> {
+support::Result<std::optional<platform::Monitor>> GtkPlatform::monitor_from_point(double x, double y) {
+    return invoke_on_main([x, y]() -> support::Result<std::optional<platform::Monitor>> {
         auto list = list_monitors();
-        if (!list) return platform::fail(list.error());
+        if (!list) return support::fail(list.error());
         return monitor_containing(*list, x, y);
     });
 }

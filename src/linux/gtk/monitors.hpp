@@ -6,12 +6,13 @@
 #include <optional>
 #include <vector>
 
+#include "platform/geometry.hpp"
 #include "support/result.hpp"
 
 namespace kestrune::gtk {
 
 platform::Monitor describe_monitor(GdkMonitor* monitor);
-platform::Result<std::vector<platform::Monitor>> list_monitors();
+support::Result<std::vector<platform::Monitor>> list_monitors();
 // The monitor whose area contains the point (physical pixels).
 std::optional<platform::Monitor> monitor_containing(const std::vector<platform::Monitor>& list, double x, double y);
 

@@ -30,7 +30,7 @@ json monitor_json(const std::optional<platform::Monitor>& monitor) {
 }
 
 template <typename T>
-Answer monitor_answer(const platform::Result<std::optional<T>>& result) {
+Answer monitor_answer(const support::Result<std::optional<T>>& result) {
     if (!result) return std::unexpected(result.error());
     return monitor_json(*result);
 }

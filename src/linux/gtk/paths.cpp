@@ -11,18 +11,18 @@
 
 namespace kestrune::gtk {
 
-platform::Status launch_default_for_uri(const std::string& uri) {
+support::Status launch_default_for_uri(const std::string& uri) {
     GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return platform::fail(take_error(error));
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return support::fail(take_error(error));
     return {};
 }
 
-platform::Result<std::string> executable_path() {
+support::Result<std::string> executable_path() {
     std::string buffer(4096, '\0');
     const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (length < 0)
-        return platform::fail(std::string("cannot find the running program (") + support::errno_text(errno) + ")");
-    if (static_cast<std::size_t>(length) >= buffer.size()) return platform::fail("the program's path is too long");
+        return support::fail(std::string("cannot find the running program (") + support::errno_text(errno) + ")");
+    if (static_cast<std::size_t>(length) >= buffer.size()) return support::fail("the program's path is too long");
     buffer.resize(static_cast<std::size_t>(length));
     return buffer;
 }
@@ -32,13 +32,13 @@ namespace {
 constexpr const char* default_identifier = "app.kestrune.desktop";
 }  // namespace
 
-platform::Result<std::filesystem::path> GtkPlatform::config_dir() {
+support::Result<std::filesystem::path> GtkPlatform::config_dir() {
     const char* base = g_get_user_config_dir();
-    if (base == nullptr || *base == '\0') return platform::fail("no per-user configuration directory");
+    if (base == nullptr || *base == '\0') return support::fail("no per-user configuration directory");
     return std::filesystem::path(base) / (config_.identifier.empty() ? default_identifier : config_.identifier);
 }
 
-platform::Status GtkPlatform::open_with_system(const std::string& url) {
+support::Status GtkPlatform::open_with_system(const std::string& url) {
     return invoke_on_main([&url] { return launch_default_for_uri(url); });
 }
 

@@ -26,7 +26,7 @@ std::optional<std::string> curl_proxy(std::string_view uri) {
 }  // namespace
 
 // Needs no main thread: GProxyResolver's lookup is thread-safe and blocks only its caller.
-platform::Result<std::string> GtkPlatform::proxy_for_url(const std::string& url) {
+support::Result<std::string> GtkPlatform::proxy_for_url(const std::string& url) {
     GProxyResolver* resolver = g_proxy_resolver_get_default();
     if (resolver == nullptr) return std::string();
     GError* error = nullptr;
@@ -34,7 +34,7 @@ platform::Result<std::string> GtkPlatform::proxy_for_url(const std::string& url)
     if (proxies == nullptr) {
         std::string text = error != nullptr ? error->message : "the proxy resolver gave no answer";
         g_clear_error(&error);
-        return platform::fail(text);
+        return support::fail(text);
     }
     std::optional<std::string> chosen;
     std::string offered;  // the kinds only: a proxy URL may carry a password
@@ -44,7 +44,7 @@ platform::Result<std::string> GtkPlatform::proxy_for_url(const std::string& url)
         offered += (offered.empty() ? "" : ", ") + std::string(uri.substr(0, uri.find(':')));
     }
     g_strfreev(proxies);
-    if (!chosen) return platform::fail("no usable proxy (offered: " + offered + ")");
+    if (!chosen) return support::fail("no usable proxy (offered: " + offered + ")");
     return *chosen;
 }
 

@@ -7,6 +7,6 @@
 
 namespace kestrune::gtk {
 
-platform::Status launch_default_for_uri(const std::string& uri);
+support::Status launch_default_for_uri(const std::string& uri);
 
 }  // namespace kestrune::gtk

@@ -7,29 +7,29 @@
 
 namespace kestrune::gtk {
 
-platform::Status GtkPlatform::register_shortcut(const std::string& normalized) {
+support::Status GtkPlatform::register_shortcut(const std::string& normalized) {
     const auto accelerator = support::grab_accelerator(normalized);
-    if (!accelerator) return platform::fail(accelerator.error());
-    return invoke_on_main([&]() -> platform::Status {
+    if (!accelerator) return support::fail(accelerator.error());
+    return invoke_on_main([&]() -> support::Status {
         if (shortcuts_.contains(normalized)) return {};
         const auto key = key_grab_of(*accelerator);
-        if (!key) return platform::fail(key.error());
+        if (!key) return support::fail(key.error());
         // Two texts can name one combination ("CTRL+F7", "CTRL+F07"): the X
         // grab is made by the first and released with the last.
         bool held = false;
         for (const auto& [text, grab] : shortcuts_) held = held || grab == *key;
         if (!held)
-            if (const auto grabbed = grab_key(*key); !grabbed) return platform::fail(grabbed.error());
+            if (const auto grabbed = grab_key(*key); !grabbed) return support::fail(grabbed.error());
         shortcuts_[normalized] = *key;
         watch_grabbed_keys([this](const KeyGrab& pressed_key, bool pressed) { on_grabbed_key(pressed_key, pressed); });
         return {};
     });
 }
 
-platform::Status GtkPlatform::unregister_shortcut(const std::string& normalized) {
-    return invoke_on_main([&]() -> platform::Status {
+support::Status GtkPlatform::unregister_shortcut(const std::string& normalized) {
+    return invoke_on_main([&]() -> support::Status {
         const auto it = shortcuts_.find(normalized);
-        if (it == shortcuts_.end()) return platform::fail(normalized + " is not registered");
+        if (it == shortcuts_.end()) return support::fail(normalized + " is not registered");
         const KeyGrab key = it->second;
         shortcuts_.erase(it);
         for (const auto& [text, grab] : shortcuts_)

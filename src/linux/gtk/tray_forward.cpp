@@ -7,28 +7,28 @@ namespace {
 constexpr const char* tray_not_ready = "the tray is not ready yet";
 }
 
-#define KESTRUNE_ON_TRAY(call)                             \
-    return invoke_on_main([&]() -> platform::Status {      \
-        if (!tray_) return platform::fail(tray_not_ready); \
-        return tray_->call;                                \
+#define KESTRUNE_ON_TRAY(call)                            \
+    return invoke_on_main([&]() -> support::Status {      \
+        if (!tray_) return support::fail(tray_not_ready); \
+        return tray_->call;                               \
     })
 
-platform::Status GtkPlatform::create_menu_item(const std::string& id, const std::string& text, bool enabled) {
+support::Status GtkPlatform::create_menu_item(const std::string& id, const std::string& text, bool enabled) {
     KESTRUNE_ON_TRAY(create_menu_item(id, text, enabled));
 }
 
-platform::Status GtkPlatform::set_menu_item_text(const std::string& id, const std::string& text) {
+support::Status GtkPlatform::set_menu_item_text(const std::string& id, const std::string& text) {
     KESTRUNE_ON_TRAY(set_menu_item_text(id, text));
 }
 
-platform::Status GtkPlatform::create_menu(const std::string& menu_id, const std::vector<platform::MenuEntry>& entries) {
+support::Status GtkPlatform::create_menu(const std::string& menu_id, const std::vector<platform::MenuEntry>& entries) {
     KESTRUNE_ON_TRAY(create_menu(menu_id, entries));
 }
 
-platform::Status GtkPlatform::create_tray_icon(platform::TrayIconSpec spec) {
+support::Status GtkPlatform::create_tray_icon(platform::TrayIconSpec spec) {
     const std::string id = spec.id;
-    auto created = invoke_on_main([&]() -> platform::Status {
-        if (!tray_) return platform::fail(tray_not_ready);
+    auto created = invoke_on_main([&]() -> support::Status {
+        if (!tray_) return support::fail(tray_not_ready);
         return tray_->create_tray_icon(std::move(spec));
     });
     if (created) {
@@ -38,28 +38,28 @@ platform::Status GtkPlatform::create_tray_icon(platform::TrayIconSpec spec) {
     return created;
 }
 
-platform::Status GtkPlatform::set_tray_title(const std::string& id, const std::string& title) {
+support::Status GtkPlatform::set_tray_title(const std::string& id, const std::string& title) {
     KESTRUNE_ON_TRAY(set_tray_title(id, title));
 }
 
-platform::Status GtkPlatform::set_tray_tooltip(const std::string& id, const std::string& tooltip) {
+support::Status GtkPlatform::set_tray_tooltip(const std::string& id, const std::string& tooltip) {
     KESTRUNE_ON_TRAY(set_tray_tooltip(id, tooltip));
 }
 
-platform::Status GtkPlatform::set_tray_icon(const std::string& id, const platform::RgbaImage& icon) {
+support::Status GtkPlatform::set_tray_icon(const std::string& id, const platform::RgbaImage& icon) {
     KESTRUNE_ON_TRAY(set_tray_icon(id, icon));
 }
 
-platform::Status GtkPlatform::set_tray_visible(const std::string& id, bool visible) {
+support::Status GtkPlatform::set_tray_visible(const std::string& id, bool visible) {
     KESTRUNE_ON_TRAY(set_tray_visible(id, visible));
 }
 
 #undef KESTRUNE_ON_TRAY
 
-platform::Result<bool> GtkPlatform::is_tray_icon_shown(const std::string& id) {
-    return invoke_on_main([&]() -> platform::Result<bool> {
-        if (!tray_) return platform::fail(tray_not_ready);
-        if (!tray_->has_tray_icon(id)) return platform::fail("no such tray icon");
+support::Result<bool> GtkPlatform::is_tray_icon_shown(const std::string& id) {
+    return invoke_on_main([&]() -> support::Result<bool> {
+        if (!tray_) return support::fail(tray_not_ready);
+        if (!tray_->has_tray_icon(id)) return support::fail("no such tray icon");
         return tray_->is_tray_icon_shown(id);
     });
 }
@@ -71,7 +71,7 @@ bool GtkPlatform::has_tray_icon(const std::string& id) {
     return tray_icon_ids_.contains(id);
 }
 
-platform::Result<platform::RgbaImage> GtkPlatform::decode_png(const std::vector<std::uint8_t>& png) {
+support::Result<platform::RgbaImage> GtkPlatform::decode_png(const std::vector<std::uint8_t>& png) {
     return gtk::decode_png(png);
 }
 

@@ -6,12 +6,12 @@
 
 namespace kestrune::gtk {
 
-platform::Result<std::unique_ptr<platform::UpdaterHandle>> GtkPlatform::obtain_updater(
+support::Result<std::unique_ptr<platform::UpdaterHandle>> GtkPlatform::obtain_updater(
     const std::string& running_version) {
     bool registered = false;
     for (const auto& facility : facilities_)
         registered = registered || facility.kind == platform::FacilityKind::Updater;
-    if (!registered) return platform::fail("the updater is not part of this build");
+    if (!registered) return support::fail("the updater is not part of this build");
     linux_updater::LinuxUpdaterSettings settings;
     settings.endpoint = updater_settings_.updater_endpoint;
     settings.pubkey_base64 = updater_settings_.updater_pubkey;

@@ -194,37 +194,37 @@ std::uint64_t GtkPlatform::wait_url_change(std::uint64_t seen, std::optional<std
 
 // The committed document's URL, from the guarded copy: no round trip to the
 // main thread (the page watch reads it at every change).
-platform::Result<std::string> GtkPlatform::webview_url(const std::string& label) {
+support::Result<std::string> GtkPlatform::webview_url(const std::string& label) {
     std::string url;
     {
         std::lock_guard lock(committed_mutex_);
         const auto it = committed_.find(label);
-        if (it == committed_.end()) return platform::fail("no window labelled \"" + label + "\"");
+        if (it == committed_.end()) return support::fail("no window labelled \"" + label + "\"");
         url = it->second.url;
     }
-    if (url.empty()) return platform::fail("the webview has no page yet");
+    if (url.empty()) return support::fail("the webview has no page yet");
     return url;
 }
 
-platform::Status GtkPlatform::navigate(const std::string& label, const std::string& url) {
-    return on_window(label, [this, &url](WindowRecord& record) -> platform::Status {
+support::Status GtkPlatform::navigate(const std::string& label, const std::string& url) {
+    return on_window(label, [this, &url](WindowRecord& record) -> support::Status {
         record.deferred_url.clear();
         request_load(record, url);
         return {};
     });
 }
 
-platform::Status GtkPlatform::eval_script(const std::string& label, const std::string& script) {
-    return on_window(label, [&script](WindowRecord& record) -> platform::Status {
+support::Status GtkPlatform::eval_script(const std::string& label, const std::string& script) {
+    return on_window(label, [&script](WindowRecord& record) -> support::Status {
         webkit_web_view_evaluate_javascript(record.webview, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                             nullptr, nullptr, nullptr, nullptr);
         return {};
     });
 }
 
-platform::Status GtkPlatform::set_zoom(const std::string& label, double factor) {
-    return on_window(label, [factor](WindowRecord& record) -> platform::Status {
-        if (!(factor > 0)) return platform::fail("a zoom factor must be positive");
+support::Status GtkPlatform::set_zoom(const std::string& label, double factor) {
+    return on_window(label, [factor](WindowRecord& record) -> support::Status {
+        if (!(factor > 0)) return support::fail("a zoom factor must be positive");
         webkit_web_view_set_zoom_level(record.webview, factor);
         return {};
     });

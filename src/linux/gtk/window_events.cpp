@@ -76,8 +76,8 @@ void GtkPlatform::attach_window_events(const std::shared_ptr<WindowRecord>& reco
     });
 }
 
-platform::Status GtkPlatform::on_window_event(const std::string& label, platform::WindowEventHandler handler) {
-    return on_window(label, [&handler](WindowRecord& record) -> platform::Status {
+support::Status GtkPlatform::on_window_event(const std::string& label, platform::WindowEventHandler handler) {
+    return on_window(label, [&handler](WindowRecord& record) -> support::Status {
         record.handler = std::move(handler);
         return {};
     });

@@ -162,22 +162,22 @@ std::vector<std::string> GtkPlatform::window_labels() {
     });
 }
 
-platform::Status GtkPlatform::show(const std::string& label) {
-    return on_window(label, [](WindowRecord& record) -> platform::Status {
+support::Status GtkPlatform::show(const std::string& label) {
+    return on_window(label, [](WindowRecord& record) -> support::Status {
         gtk_widget_show(GTK_WIDGET(record.window));
         return {};
     });
 }
 
-platform::Status GtkPlatform::hide(const std::string& label) {
-    return on_window(label, [](WindowRecord& record) -> platform::Status {
+support::Status GtkPlatform::hide(const std::string& label) {
+    return on_window(label, [](WindowRecord& record) -> support::Status {
         gtk_widget_hide(GTK_WIDGET(record.window));
         return {};
     });
 }
 
-platform::Status GtkPlatform::focus(const std::string& label) {
-    return on_window(label, [this](WindowRecord& record) -> platform::Status {
+support::Status GtkPlatform::focus(const std::string& label) {
+    return on_window(label, [this](WindowRecord& record) -> support::Status {
         if (!pending_startup_id_.empty()) {
             // A second start asked for this window: the launcher's id carries
             // the time of the user's action ("…_TIME<n>"), which GTK presents
@@ -197,44 +197,44 @@ platform::Status GtkPlatform::focus(const std::string& label) {
     });
 }
 
-platform::Status GtkPlatform::minimize(const std::string& label) {
-    return on_window(label, [](WindowRecord& record) -> platform::Status {
+support::Status GtkPlatform::minimize(const std::string& label) {
+    return on_window(label, [](WindowRecord& record) -> support::Status {
         gtk_window_iconify(record.window);
         return {};
     });
 }
 
-platform::Status GtkPlatform::unminimize(const std::string& label) {
-    return on_window(label, [](WindowRecord& record) -> platform::Status {
+support::Status GtkPlatform::unminimize(const std::string& label) {
+    return on_window(label, [](WindowRecord& record) -> support::Status {
         gtk_window_deiconify(record.window);
         return {};
     });
 }
 
-platform::Result<bool> GtkPlatform::is_visible(const std::string& label) {
-    return on_window(label, [](WindowRecord& record) -> platform::Result<bool> {
+support::Result<bool> GtkPlatform::is_visible(const std::string& label) {
+    return on_window(label, [](WindowRecord& record) -> support::Result<bool> {
         return gtk_widget_get_visible(GTK_WIDGET(record.window)) != FALSE;
     });
 }
 
-platform::Result<bool> GtkPlatform::is_minimized(const std::string& label) {
-    return on_window(label, [](WindowRecord& record) -> platform::Result<bool> {
+support::Result<bool> GtkPlatform::is_minimized(const std::string& label) {
+    return on_window(label, [](WindowRecord& record) -> support::Result<bool> {
         return (record.state & GDK_WINDOW_STATE_ICONIFIED) != 0;
     });
 }
 
-platform::Status GtkPlatform::set_always_on_top(const std::string& label, bool on_top) {
-    return on_window(label, [on_top](WindowRecord& record) -> platform::Status {
+support::Status GtkPlatform::set_always_on_top(const std::string& label, bool on_top) {
+    return on_window(label, [on_top](WindowRecord& record) -> support::Status {
         gtk_window_set_keep_above(record.window, on_top);
         record.always_on_top = on_top;
         return {};
     });
 }
 
-platform::Status GtkPlatform::set_dark_theme() {
-    return invoke_on_main([]() -> platform::Status {
+support::Status GtkPlatform::set_dark_theme() {
+    return invoke_on_main([]() -> support::Status {
         GtkSettings* settings = gtk_settings_get_default();
-        if (settings == nullptr) return platform::fail("no GTK settings (no display)");
+        if (settings == nullptr) return support::fail("no GTK settings (no display)");
         gboolean dark = FALSE;
         g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
         // Setting it again makes GTK reparse its theme for nothing.

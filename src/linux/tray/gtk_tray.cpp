@@ -152,8 +152,8 @@ GtkTray::GtkTray() : impl_(std::make_unique<Impl>()) {}
 
 GtkTray::~GtkTray() { impl_->icon.reset(); }
 
-platform::Status GtkTray::create_menu_item(const std::string& id, const std::string& text, bool enabled) {
-    if (id.empty()) return platform::fail("a menu item needs an id");
+support::Status GtkTray::create_menu_item(const std::string& id, const std::string& text, bool enabled) {
+    if (id.empty()) return support::fail("a menu item needs an id");
     impl_->items[id] = {text, enabled};
     if (impl_->icon) {
         if (impl_->icon->dbus_menu) impl_->icon->dbus_menu->set_text(id, text);
@@ -162,9 +162,9 @@ platform::Status GtkTray::create_menu_item(const std::string& id, const std::str
     return {};
 }
 
-platform::Status GtkTray::set_menu_item_text(const std::string& id, const std::string& text) {
+support::Status GtkTray::set_menu_item_text(const std::string& id, const std::string& text) {
     const auto found = impl_->items.find(id);
-    if (found == impl_->items.end()) return platform::fail("no such menu item");
+    if (found == impl_->items.end()) return support::fail("no such menu item");
     found->second.text = text;
     if (impl_->icon) {
         if (impl_->icon->dbus_menu) impl_->icon->dbus_menu->set_text(id, text);
@@ -173,27 +173,27 @@ platform::Status GtkTray::set_menu_item_text(const std::string& id, const std::s
     return {};
 }
 
-platform::Status GtkTray::create_menu(const std::string& menu_id, const std::vector<platform::MenuEntry>& entries) {
-    if (menu_id.empty()) return platform::fail("a menu needs an id");
+support::Status GtkTray::create_menu(const std::string& menu_id, const std::vector<platform::MenuEntry>& entries) {
+    if (menu_id.empty()) return support::fail("a menu needs an id");
     for (const auto& entry : entries)
         if (entry.item_id && !impl_->items.contains(*entry.item_id))
-            return platform::fail("no such menu item '" + *entry.item_id + "'");
+            return support::fail("no such menu item '" + *entry.item_id + "'");
     impl_->menus[menu_id] = entries;
     return {};
 }
 
-platform::Status GtkTray::create_tray_icon(platform::TrayIconSpec spec) {
-    if (spec.id.empty()) return platform::fail("a tray icon needs an id");
+support::Status GtkTray::create_tray_icon(platform::TrayIconSpec spec) {
+    if (spec.id.empty()) return support::fail("a tray icon needs an id");
     if (impl_->icon && impl_->icon->spec.id != spec.id)
-        return platform::fail("there is already a tray icon ('" + impl_->icon->spec.id + "')");
+        return support::fail("there is already a tray icon ('" + impl_->icon->spec.id + "')");
     MenuEntries entries;
     if (!spec.menu_id.empty()) {
         const auto menu = impl_->menus.find(spec.menu_id);
-        if (menu == impl_->menus.end()) return platform::fail("no such menu '" + spec.menu_id + "'");
+        if (menu == impl_->menus.end()) return support::fail("no such menu '" + spec.menu_id + "'");
         entries = menu->second;
     }
     if (spec.icon)
-        if (const auto usable = check_image(*spec.icon); !usable) return platform::fail(usable.error());
+        if (const auto usable = check_image(*spec.icon); !usable) return support::fail(usable.error());
 
     impl_->icon.reset();  // an icon with the same id is replaced
     auto icon = std::make_unique<Icon>();
@@ -209,26 +209,26 @@ platform::Status GtkTray::create_tray_icon(platform::TrayIconSpec spec) {
 
 bool GtkTray::has_tray_icon(const std::string& id) const { return impl_->find(id) != nullptr; }
 
-platform::Status GtkTray::set_tray_title(const std::string& id, const std::string& title) {
+support::Status GtkTray::set_tray_title(const std::string& id, const std::string& title) {
     Icon* icon = impl_->find(id);
-    if (!icon) return platform::fail("no such tray icon");
+    if (!icon) return support::fail("no such tray icon");
     icon->spec.title = title;
     if (icon->sni) icon->sni->set_label(title);  // the status icon has no title to show
     return {};
 }
 
-platform::Status GtkTray::set_tray_tooltip(const std::string& id, const std::string& tooltip) {
+support::Status GtkTray::set_tray_tooltip(const std::string& id, const std::string& tooltip) {
     Icon* icon = impl_->find(id);
-    if (!icon) return platform::fail("no such tray icon");
+    if (!icon) return support::fail("no such tray icon");
     icon->spec.tooltip = tooltip;
     if (icon->sni) icon->sni->set_tooltip(tooltip);
     if (icon->status_icon) icon->status_icon->set_tooltip(tooltip);
     return {};
 }
 
-platform::Status GtkTray::set_tray_icon(const std::string& id, const platform::RgbaImage& image) {
+support::Status GtkTray::set_tray_icon(const std::string& id, const platform::RgbaImage& image) {
     Icon* icon = impl_->find(id);
-    if (!icon) return platform::fail("no such tray icon");
+    if (!icon) return support::fail("no such tray icon");
     if (const auto usable = check_image(image); !usable) return usable;
     icon->spec.icon = image;
     if (icon->sni) icon->sni->set_icon(image);
@@ -236,9 +236,9 @@ platform::Status GtkTray::set_tray_icon(const std::string& id, const platform::R
     return {};
 }
 
-platform::Status GtkTray::set_tray_visible(const std::string& id, bool visible) {
+support::Status GtkTray::set_tray_visible(const std::string& id, bool visible) {
     Icon* icon = impl_->find(id);
-    if (!icon) return platform::fail("no such tray icon");
+    if (!icon) return support::fail("no such tray icon");
     icon->visible = visible;
     if (icon->sni) icon->sni->set_visible(visible);
     impl_->update_fallback(*icon);

@@ -20,16 +20,16 @@ public:
     GtkTray(const GtkTray&) = delete;
     GtkTray& operator=(const GtkTray&) = delete;
 
-    platform::Status create_menu_item(const std::string& id, const std::string& text, bool enabled);
-    platform::Status set_menu_item_text(const std::string& id, const std::string& text);
-    platform::Status create_menu(const std::string& menu_id, const std::vector<platform::MenuEntry>& entries);
+    support::Status create_menu_item(const std::string& id, const std::string& text, bool enabled);
+    support::Status set_menu_item_text(const std::string& id, const std::string& text);
+    support::Status create_menu(const std::string& menu_id, const std::vector<platform::MenuEntry>& entries);
 
-    platform::Status create_tray_icon(platform::TrayIconSpec spec);
+    support::Status create_tray_icon(platform::TrayIconSpec spec);
     bool has_tray_icon(const std::string& id) const;
-    platform::Status set_tray_title(const std::string& id, const std::string& title);
-    platform::Status set_tray_tooltip(const std::string& id, const std::string& tooltip);
-    platform::Status set_tray_icon(const std::string& id, const platform::RgbaImage& icon);
-    platform::Status set_tray_visible(const std::string& id, bool visible);
+    support::Status set_tray_title(const std::string& id, const std::string& title);
+    support::Status set_tray_tooltip(const std::string& id, const std::string& tooltip);
+    support::Status set_tray_icon(const std::string& id, const platform::RgbaImage& icon);
+    support::Status set_tray_visible(const std::string& id, bool visible);
     // Whether a tray shows the icon now; false for an unknown id.
     bool is_tray_icon_shown(const std::string& id) const;
 
@@ -42,6 +42,6 @@ private:
 };
 
 // Decodes a PNG into 8-bit RGBA (GdkPixbuf).
-platform::Result<platform::RgbaImage> decode_png(const std::vector<std::uint8_t>& png);
+support::Result<platform::RgbaImage> decode_png(const std::vector<std::uint8_t>& png);
 
 }  // namespace kestrune::gtk

@@ -8,14 +8,14 @@ namespace {
 constexpr std::uint32_t max_side = 1024;  // tray artwork is tiny; this only rejects garbage
 }
 
-platform::Status check_image(const platform::RgbaImage& image) {
-    if (image.width == 0 || image.height == 0) return platform::fail("the image is empty");
+support::Status check_image(const platform::RgbaImage& image) {
+    if (image.width == 0 || image.height == 0) return support::fail("the image is empty");
     if (image.width > max_side || image.height > max_side)
-        return platform::fail("the image is too large for a tray icon");
+        return support::fail("the image is too large for a tray icon");
     const auto expected = static_cast<std::size_t>(image.width) * image.height * 4;
     if (image.rgba.size() != expected)
-        return platform::fail("the image has " + std::to_string(image.rgba.size()) + " bytes instead of " +
-                              std::to_string(expected));
+        return support::fail("the image has " + std::to_string(image.rgba.size()) + " bytes instead of " +
+                             std::to_string(expected));
     return {};
 }
 

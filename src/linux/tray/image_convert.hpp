@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "linux/tray/glib_util.hpp"
+#include "platform/geometry.hpp"
 #include "support/result.hpp"
 
 namespace kestrune::gtk::tray {
 
 // A usable image: non-empty, not absurdly large, and exactly width × height × 4 bytes.
-platform::Status check_image(const platform::RgbaImage& image);
+support::Status check_image(const platform::RgbaImage& image);
 
 // ARGB32 in network byte order (A, R, G, B per pixel), as StatusNotifierItem pixmaps carry it.
 std::vector<std::uint8_t> to_argb32_network(const platform::RgbaImage& image);

@@ -8,30 +8,30 @@
 
 namespace kestrune::gtk {
 
-platform::Result<platform::RgbaImage> decode_png(const std::vector<std::uint8_t>& png) {
+support::Result<platform::RgbaImage> decode_png(const std::vector<std::uint8_t>& png) {
     using tray::ObjectRef;
-    if (png.empty()) return platform::fail("the PNG data is empty");
+    if (png.empty()) return support::fail("the PNG data is empty");
 
     GError* error = nullptr;
     auto loader = ObjectRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new_with_type("png", &error));
-    if (!loader) return platform::fail(tray::take_error_text(error, "no PNG loader"));
+    if (!loader) return support::fail(tray::take_error_text(error, "no PNG loader"));
     const bool written = gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), &error);
     if (!written) {
         gdk_pixbuf_loader_close(loader.get(), nullptr);  // a loader must be closed even after a failed write
-        return platform::fail(tray::take_error_text(error, "the PNG could not be read"));
+        return support::fail(tray::take_error_text(error, "the PNG could not be read"));
     }
     if (!gdk_pixbuf_loader_close(loader.get(), &error))
-        return platform::fail(tray::take_error_text(error, "the PNG is incomplete"));
+        return support::fail(tray::take_error_text(error, "the PNG is incomplete"));
 
     GdkPixbuf* loaded = gdk_pixbuf_loader_get_pixbuf(loader.get());
-    if (!loaded) return platform::fail("the PNG holds no image");
+    if (!loaded) return support::fail("the PNG holds no image");
     auto pixbuf = gdk_pixbuf_get_has_alpha(loaded)
                       ? ObjectRef<GdkPixbuf>::ref(loaded)
                       : ObjectRef<GdkPixbuf>::adopt(gdk_pixbuf_add_alpha(loaded, FALSE, 0, 0, 0));
-    if (!pixbuf) return platform::fail("the PNG could not be given an alpha channel");
+    if (!pixbuf) return support::fail("the PNG could not be given an alpha channel");
     if (gdk_pixbuf_get_colorspace(pixbuf.get()) != GDK_COLORSPACE_RGB ||
         gdk_pixbuf_get_bits_per_sample(pixbuf.get()) != 8 || gdk_pixbuf_get_n_channels(pixbuf.get()) != 4)
-        return platform::fail("the PNG decoded into an unsupported pixel format");
+        return support::fail("the PNG decoded into an unsupported pixel format");
 
     const auto width = static_cast<std::uint32_t>(gdk_pixbuf_get_width(pixbuf.get()));
     const auto height = static_cast<std::uint32_t>(gdk_pixbuf_get_height(pixbuf.get()));

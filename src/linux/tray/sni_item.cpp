@@ -89,17 +89,17 @@ struct WatcherCall {
 
 }  // namespace
 
-platform::Result<std::unique_ptr<SniItem>> SniItem::create(GDBusConnection* bus, SniContent content,
-                                                           SniHandlers handlers) {
+support::Result<std::unique_ptr<SniItem>> SniItem::create(GDBusConnection* bus, SniContent content,
+                                                          SniHandlers handlers) {
     GDBusInterfaceInfo* info = interface_info();
-    if (!info) return platform::fail("the StatusNotifierItem interface description is invalid");
+    if (!info) return support::fail("the StatusNotifierItem interface description is invalid");
     std::unique_ptr<SniItem> item(new SniItem(bus, std::move(content), std::move(handlers)));
 
     static const GDBusInterfaceVTable vtable = {on_method_call, on_get_property, nullptr, {}};
     GError* error = nullptr;
     item->object_id_ = g_dbus_connection_register_object(bus, sni_object_path, info, &vtable, item->lease_.token(),
                                                          Lease<SniItem>::drop, &error);
-    if (item->object_id_ == 0) return platform::fail(take_error_text(error, "the tray item could not be exported"));
+    if (item->object_id_ == 0) return support::fail(take_error_text(error, "the tray item could not be exported"));
 
     item->watch_id_ =
         g_bus_watch_name_on_connection(bus, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE, on_watcher_appeared,

@@ -49,8 +49,8 @@ struct SniHandlers {
 class SniItem {
 public:
     // Exports the object; the item starts hidden. Fails when the object cannot be exported.
-    static platform::Result<std::unique_ptr<SniItem>> create(GDBusConnection* bus, SniContent content,
-                                                             SniHandlers handlers);
+    static support::Result<std::unique_ptr<SniItem>> create(GDBusConnection* bus, SniContent content,
+                                                            SniHandlers handlers);
     ~SniItem();
     SniItem(const SniItem&) = delete;
     SniItem& operator=(const SniItem&) = delete;

@@ -22,8 +22,8 @@ struct ExtractLimits {
 // that are absolute or point outside `into`, writing through a symbolic link,
 // and more than the limits allow. Modes keep their permission bits only.
 // On failure what was unpacked stays under `into` for the caller to remove.
-platform::Status extract_archive(const std::filesystem::path& archive, const std::filesystem::path& into,
-                                 const ExtractLimits& limits = {});
+support::Status extract_archive(const std::filesystem::path& archive, const std::filesystem::path& into,
+                                const ExtractLimits& limits = {});
 
 // The path of an entry as it would be unpacked: "./" and "/"-runs removed;
 // nothing for an absolute path or one with a ".." component.

@@ -46,22 +46,22 @@ std::optional<std::string> read_install_kind(const std::filesystem::path& folder
     return line;
 }
 
-platform::Status check_self_updatable(const InstallLocation& location) {
+support::Status check_self_updatable(const InstallLocation& location) {
     if (!location.kind)
-        return platform::fail(
+        return support::fail(
             "this is a development build run from its build folder, with no \"install-kind\" file beside the program; "
             "build it anew, or install a release to get updates");
     if (*location.kind == kind_deb)
-        return platform::fail(
+        return support::fail(
             "it was installed by the system's package manager; update it with the package manager, for example "
             "\"sudo apt upgrade\"");
     if (*location.kind != kind_portable)
-        return platform::fail("its install kind \"" + *location.kind + "\" is not one this version can update");
+        return support::fail("its install kind \"" + *location.kind + "\" is not one this version can update");
     const auto parent = location.folder.parent_path();
     if (::access(location.folder.c_str(), W_OK) != 0 || ::access(parent.c_str(), W_OK) != 0)
-        return platform::fail("its folder " + location.folder.string() +
-                              " or the folder around it cannot be written by this user; download the new version "
-                              "and unpack it by hand");
+        return support::fail("its folder " + location.folder.string() +
+                             " or the folder around it cannot be written by this user; download the new version "
+                             "and unpack it by hand");
     return {};
 }
 
@@ -69,14 +69,14 @@ std::filesystem::path previous_install_path(const InstallLocation& location) {
     return location.folder.parent_path() / ("." + location.folder.filename().string() + ".previous");
 }
 
-platform::Status remove_previous_install(const InstallLocation& location) {
+support::Status remove_previous_install(const InstallLocation& location) {
     const auto previous = previous_install_path(location);
     std::error_code error;
     if (!std::filesystem::is_directory(std::filesystem::symlink_status(previous, error))) return {};
     if (!read_install_kind(previous))
-        return platform::fail(previous.string() + " is not a previous install; left alone");
+        return support::fail(previous.string() + " is not a previous install; left alone");
     std::filesystem::remove_all(previous, error);
-    if (error) return platform::fail("could not remove " + previous.string() + " (" + error.message() + ")");
+    if (error) return support::fail("could not remove " + previous.string() + " (" + error.message() + ")");
     return {};
 }
 

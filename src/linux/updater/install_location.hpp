@@ -30,7 +30,7 @@ std::optional<std::string> read_install_kind(const std::filesystem::path& folder
 
 // Success when this copy can replace itself: a portable install whose folder
 // and parent folder are writable. Otherwise the reason and what to do instead.
-platform::Status check_self_updatable(const InstallLocation& location);
+support::Status check_self_updatable(const InstallLocation& location);
 
 // Where a downloaded package and the staging folder go, and where the
 // previous version is kept until the new one runs: all beside the install folder.
@@ -38,6 +38,6 @@ std::filesystem::path previous_install_path(const InstallLocation& location);
 
 // Removes the previous version left beside the install folder by an update,
 // once the new version runs. Only a folder that carries the marker is removed.
-platform::Status remove_previous_install(const InstallLocation& location);
+support::Status remove_previous_install(const InstallLocation& location);
 
 }  // namespace kestrune::linux_updater

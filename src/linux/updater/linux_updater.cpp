@@ -39,37 +39,37 @@ private:
     fs::path path_;
 };
 
-platform::Result<fs::path> make_temp_file(const fs::path& beside, const std::string& suffix) {
+support::Result<fs::path> make_temp_file(const fs::path& beside, const std::string& suffix) {
     std::string pattern = (beside.parent_path() / ("." + beside.filename().string() + suffix + "-XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
-        return platform::fail("could not make a file beside " + beside.string() + " (" + support::errno_text(errno) +
-                              ")");
+        return support::fail("could not make a file beside " + beside.string() + " (" + support::errno_text(errno) +
+                             ")");
     ::close(fd);
     return fs::path(pattern);
 }
 
-platform::Result<fs::path> make_temp_dir(const fs::path& beside, const std::string& suffix) {
+support::Result<fs::path> make_temp_dir(const fs::path& beside, const std::string& suffix) {
     std::string pattern = (beside.parent_path() / ("." + beside.filename().string() + suffix + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr)
-        return platform::fail("could not make a folder beside " + beside.string() + " (" + support::errno_text(errno) +
-                              ")");
+        return support::fail("could not make a folder beside " + beside.string() + " (" + support::errno_text(errno) +
+                             ")");
     return fs::path(pattern);
 }
 
 // The one folder the tarball unpacked to, holding a portable copy of the program.
-platform::Result<fs::path> unpacked_install(const fs::path& staging, const std::string& executable_name) {
+support::Result<fs::path> unpacked_install(const fs::path& staging, const std::string& executable_name) {
     std::error_code error;
     std::vector<fs::path> entries;
     for (const auto& entry : fs::directory_iterator(staging, error)) entries.push_back(entry.path());
     if (error || entries.size() != 1 || !fs::is_directory(fs::symlink_status(entries.front())))
-        return platform::fail("the package does not hold one Kestrune folder");
+        return support::fail("the package does not hold one Kestrune folder");
     auto root = entries.front();
     const auto program = fs::symlink_status(root / executable_name);
     if (!fs::is_regular_file(program) || (program.permissions() & fs::perms::owner_exec) == fs::perms::none)
-        return platform::fail("the package has no program \"" + executable_name + "\"");
+        return support::fail("the package has no program \"" + executable_name + "\"");
     if (read_install_kind(root) != std::string(kind_portable))
-        return platform::fail("the package is not a portable copy of Kestrune");
+        return support::fail("the package is not a portable copy of Kestrune");
     return root;
 }
 
@@ -83,7 +83,7 @@ public:
           feed_url_(std::move(feed_url)),
           key_(key) {}
 
-    platform::Result<platform::CheckResult> check() override {
+    support::Result<platform::CheckResult> check() override {
         net::TransferOptions options;
         options.max_bytes = max_feed_bytes;
         options.too_large_text = feed_too_large;
@@ -92,44 +92,44 @@ public:
         options.user_agent = settings_.user_agent;
         std::string body;
         const auto status = net::transfer_get(feed_url_, {{"Accept", "application/json"}}, options,
-                                              [&body](std::string_view chunk) -> platform::Status {
+                                              [&body](std::string_view chunk) -> support::Status {
                                                   body.append(chunk);
                                                   return {};
                                               });
-        if (!status) return platform::fail(status.error());
+        if (!status) return support::fail(status.error());
         return update::interpret_feed_answer(*status, body, target_);
     }
 
-    platform::Status download_and_install(const platform::UpdateDescriptor& update) override {
+    support::Status download_and_install(const platform::UpdateDescriptor& update) override {
         const auto signature_text = support::decode_base64(update.signature);
-        if (!signature_text) return platform::fail("the package's signature is not valid base64");
+        if (!signature_text) return support::fail("the package's signature is not valid base64");
         const auto signature = support::parse_minisign_signature(*signature_text);
-        if (!signature) return platform::fail(signature.error());
+        if (!signature) return support::fail(signature.error());
         if (!net::is_https_url(update.package_url))
-            return platform::fail("the package's address does not use https (" + update.package_url.substr(0, 200) +
-                                  ")");
+            return support::fail("the package's address does not use https (" + update.package_url.substr(0, 200) +
+                                 ")");
 
         auto file = make_temp_file(location_.folder, ".download");
-        if (!file) return platform::fail(file.error());
+        if (!file) return support::fail(file.error());
         Cleanup download(*file);
         if (auto fetched = fetch_package(update.package_url, download.path()); !fetched) return fetched;
         if (auto verified = support::verify_minisign_file(key_, *signature, download.path()); !verified)
             return verified;
 
         auto staging_dir = make_temp_dir(location_.folder, ".staging");
-        if (!staging_dir) return platform::fail(staging_dir.error());
+        if (!staging_dir) return support::fail(staging_dir.error());
         Cleanup staging(*staging_dir);
         if (auto extracted = extract_archive(download.path(), staging.path()); !extracted) return extracted;
         const auto unpacked =
             unpacked_install(staging.path(), location_.executable.lexically_relative(location_.folder).string());
-        if (!unpacked) return platform::fail(unpacked.error());
+        if (!unpacked) return support::fail(unpacked.error());
         return swap_in(*unpacked);
     }
 
 private:
-    platform::Status fetch_package(const std::string& url, const fs::path& into) {
+    support::Status fetch_package(const std::string& url, const fs::path& into) {
         std::ofstream out(into, std::ios::binary | std::ios::trunc);
-        if (!out) return platform::fail("could not write " + into.string());
+        if (!out) return support::fail("could not write " + into.string());
         net::TransferOptions options;
         options.max_bytes = settings_.max_package;
         options.too_large_text = "the package is larger than " + std::to_string(settings_.max_package >> 20) + " MiB";
@@ -138,25 +138,25 @@ private:
         options.ca_file = settings_.ca_file;
         options.user_agent = settings_.user_agent;
         const auto status = net::transfer_get(url, {{"Accept", "application/octet-stream"}}, options,
-                                              [&out](std::string_view chunk) -> platform::Status {
+                                              [&out](std::string_view chunk) -> support::Status {
                                                   out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-                                                  if (!out) return platform::fail("the disk is full or not writable");
+                                                  if (!out) return support::fail("the disk is full or not writable");
                                                   return {};
                                               });
-        if (!status) return platform::fail(status.error());
+        if (!status) return support::fail(status.error());
         if (*status < 200 || *status > 299)
-            return platform::fail("Download request failed with status: " + std::to_string(*status));
+            return support::fail("Download request failed with status: " + std::to_string(*status));
         out.close();
-        if (!out) return platform::fail("the disk is full or not writable");
+        if (!out) return support::fail("the disk is full or not writable");
         return {};
     }
 
     // Exchanges the unpacked folder with the install folder in one step; the
     // old version then waits beside it until the new one runs.
-    platform::Status swap_in(const fs::path& unpacked) {
+    support::Status swap_in(const fs::path& unpacked) {
         (void)remove_previous_install(location_);
         if (::renameat2(AT_FDCWD, unpacked.c_str(), AT_FDCWD, location_.folder.c_str(), RENAME_EXCHANGE) != 0)
-            return platform::fail("could not put the new version in place (" + support::errno_text(errno) + ")");
+            return support::fail("could not put the new version in place (" + support::errno_text(errno) + ")");
         // `unpacked` now names the old version; a failure here only leaves it
         // in the staging folder, which is removed anyway.
         std::error_code ignored;
@@ -173,22 +173,22 @@ private:
 
 }  // namespace
 
-platform::Result<std::unique_ptr<platform::UpdaterHandle>> obtain_linux_updater(const LinuxUpdaterSettings& settings,
-                                                                                const std::string& running_version) {
+support::Result<std::unique_ptr<platform::UpdaterHandle>> obtain_linux_updater(const LinuxUpdaterSettings& settings,
+                                                                               const std::string& running_version) {
     const auto arch = update::build_architecture();
-    if (!arch) return platform::fail(arch.error());
+    if (!arch) return support::fail(arch.error());
     auto location = locate_install(settings.executable);
-    if (auto updatable = check_self_updatable(location); !updatable) return platform::fail(updatable.error());
+    if (auto updatable = check_self_updatable(location); !updatable) return support::fail(updatable.error());
 
     const update::FeedTarget target{
         .os = "linux", .arch = *arch, .kind = location.kind, .current_version = running_version};
     auto feed_url = update::expand_endpoint(settings.endpoint, target);
-    if (!feed_url) return platform::fail(feed_url.error());
+    if (!feed_url) return support::fail(feed_url.error());
 
     const auto key_text = support::decode_base64(settings.pubkey_base64);
-    if (!key_text) return platform::fail("the configured update key is not valid base64");
+    if (!key_text) return support::fail("the configured update key is not valid base64");
     const auto key = support::parse_minisign_public_key(*key_text);
-    if (!key) return platform::fail("the configured update key is unusable (" + key.error() + ")");
+    if (!key) return support::fail("the configured update key is unusable (" + key.error() + ")");
     return std::unique_ptr<platform::UpdaterHandle>(
         std::make_unique<LinuxUpdater>(settings, std::move(location), target, std::move(*feed_url), *key));
 }

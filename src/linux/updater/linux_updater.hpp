@@ -31,7 +31,7 @@ struct LinuxUpdaterSettings {
 
 // Fails, without network access, when this copy cannot update itself or the
 // configuration is unusable.
-platform::Result<std::unique_ptr<platform::UpdaterHandle>> obtain_linux_updater(const LinuxUpdaterSettings& settings,
-                                                                                const std::string& running_version);
+support::Result<std::unique_ptr<platform::UpdaterHandle>> obtain_linux_updater(const LinuxUpdaterSettings& settings,
+                                                                               const std::string& running_version);
 
 }  // namespace kestrune::linux_updater

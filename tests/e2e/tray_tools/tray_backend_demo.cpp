@@ -87,7 +87,7 @@ struct Demo {
         gtk_main_quit();
     }
 
-    void check(const char* what, const kestrune::platform::Status& status) {
+    void check(const char* what, const kestrune::support::Status& status) {
         if (!status) say(std::string("error ") + what + " " + status.error());
     }
 
