@@ -73,6 +73,21 @@ class DesktopCommands(BridgeTestCase):
         self.assertEqual(result["value"], {"current": VERSION, "available": None})
         self.assertEqual(self.program.count_log(REFUSED), 0)
 
+    def test_answers_keep_their_members_in_order_call_after_call(self):
+        # The page builds each answer's object itself; it sees the members in
+        # the order the program wrote them, on every call, not by chance.
+        self.start_with_page()
+        expected = {"desktop_popover_prefs": ["alwaysOnTop", "alwaysOnTopApplies", "shortcut", "shortcutError"],
+                    "desktop_update_status": ["current", "available"]}
+        seen = []
+        for _ in range(20):
+            for command, keys in expected.items():
+                result = self.dev.invoke(MAIN_PAGE_PATH, command)
+                self.assertTrue(result["ok"], result)
+                seen.append((command, list(result["value"])))
+        wrong = [(command, keys) for command, keys in seen if keys != expected[command]]
+        self.assertEqual(wrong, [], f"{len(wrong)} of {len(seen)} answers came in another order")
+
     def test_show_popover_shows_the_timer_window(self):
         self.start_with_page()
         self.assertEqual(self.shown_windows(TIMER_TITLE), [])

@@ -53,7 +53,9 @@ inline constexpr const char* page_world_script = R"JS((function () {
 })();)JS";
 
 // In the shell's world: carries each call to its message handler and the
-// answer back as an event. The size cap is checked again natively.
+// answer back as an event. The size cap is checked again natively. An answer
+// comes as JSON text; parsing it here builds the object with its members in
+// the order the shell wrote them.
 inline constexpr const char* shell_world_script = R"JS((function () {
   'use strict';
   var handlers = window.webkit && window.webkit.messageHandlers;
@@ -75,7 +77,14 @@ inline constexpr const char* shell_world_script = R"JS((function () {
                 : call.channel === 'kestruneShell' ? handlers.kestruneShell : null;
     if (!handler) return;
     handler.postMessage(JSON.stringify({ command: call.name, args: call.args })).then(
-      function (value) { answer(call.id, true, value); },
+      function (text) {
+        var value;
+        try { value = JSON.parse(text); } catch (error) {
+          answer(call.id, false, 'The answer from Kestrune is malformed.');
+          return;
+        }
+        answer(call.id, true, value);
+      },
       function (error) {
         answer(call.id, false, error !== null && typeof error === 'object' && 'message' in error ? error.message : error);
       });

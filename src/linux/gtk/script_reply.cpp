@@ -11,8 +11,11 @@ namespace {
 void answer_now(WebKitScriptMessageReply* reply, JSCContext* context,
                 const std::expected<platform::CommandAnswer, std::string>& answer) {
     if (answer) {
+        // The answer goes as JSON text, which the shell's script parses: the
+        // page then gets the members in the order they were written. (A value
+        // crosses WebKit's processes in a form that keeps no member order.)
         const std::string text = answer->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        JSCValue* value = jsc_value_new_from_json(context, text.c_str());
+        JSCValue* value = jsc_value_new_string(context, text.c_str());
         if (value != nullptr) {
             webkit_script_message_reply_return_value(reply, value);
             g_object_unref(value);
