@@ -11,7 +11,7 @@ import sys
 from harness import KestruneTestCase, wait_until
 from harness import processes, x11
 from harness.case import TIMER_TITLE
-from harness.devservice import MAIN_PAGE_PATH
+from harness.devservice import MAIN_PAGE_PATH, TIMER_PAGE_PATH
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
 SCREEN_W, SCREEN_H = 1920, 1080
@@ -158,6 +158,32 @@ class TimerWindow(KestruneTestCase):
         self.assertEqual(self.set_prefs(alwaysOnTop=False).get("value", {}).get("alwaysOnTop"), False)
         wait_until(lambda: "_NET_WM_STATE_ABOVE" not in x11.net_wm_state(self.env, timer), 10,
                    "_NET_WM_STATE_ABOVE to go")
+
+    def test_always_on_top_survives_hiding_and_a_window_manager_restart(self):
+        self.start_with_page()
+        timer = self.show_from_page()
+        # Set while the window is shown, as a user does on the timer page.
+        self.assertEqual(self.set_prefs(alwaysOnTop=True).get("value", {}).get("alwaysOnTop"), True)
+
+        def wait_above(what):
+            try:
+                wait_until(lambda: "_NET_WM_STATE_ABOVE" in x11.net_wm_state(self.env, timer), 10, what)
+            except AssertionError:
+                self.fail(f"{what}: _NET_WM_STATE is {sorted(x11.net_wm_state(self.env, timer))}")
+
+        wait_above("_NET_WM_STATE_ABOVE at the first show")
+        # Hidden by its close button, then by the timer page's own "hide" command.
+        x11.close_window(self.env, timer)
+        self.wait_hidden(timer)
+        self.show_from_page()
+        wait_above("_NET_WM_STATE_ABOVE after the close button and a show")
+        self.dev.act(TIMER_PAGE_PATH, {"type": "hash", "value": "#__cmd__:hide"})
+        self.wait_hidden(timer)
+        self.show_from_page()
+        wait_above("_NET_WM_STATE_ABOVE after the hide command and a show")
+        # The window manager restarts and takes the window anew.
+        self.display.restart_window_manager(self.env)
+        wait_above("_NET_WM_STATE_ABOVE after the window manager restarted")
 
     def test_show_timer_on_a_second_start_shows_the_timer_window(self):
         self.start_with_page()

@@ -53,6 +53,10 @@ void GtkPlatform::attach_window_events(const std::shared_ptr<WindowRecord>& reco
         const auto record = weak.lock();
         if (!record) return FALSE;
         record->mapped_once = true;
+        // Window managers drop a withdrawn window's _NET_WM_STATE, and GTK
+        // then takes "not above" for the window's own wish: ask again at every
+        // map, after a hide as after a window manager that took the window anew.
+        if (record->always_on_top) gtk_window_set_keep_above(record->window, TRUE);
         correct_restored_size(record);
         note_geometry(record);
         return FALSE;

@@ -57,21 +57,32 @@ class Display:
                 os.close(write_end)
         return self
 
-    def start_window_manager(self, env, timeout=15.0):
-        """Starts openbox and waits until it has announced itself on the root window."""
+    def start_window_manager(self, env, timeout=15.0, replace=False):
+        """Starts openbox and waits until it has announced itself on the root
+        window; with `replace`, a new openbox takes over from the running one."""
+        before = self._supporting_wm_check(env) if replace else None
+        previous = self.window_manager
         self.window_manager = processes.spawn(
-            ["openbox", "--sm-disable"], env=self.env(env),
+            ["openbox", "--sm-disable", *(["--replace"] if replace else [])], env=self.env(env),
             stdout_path=os.path.join(self.log_dir, "openbox.out"),
             stderr_path=os.path.join(self.log_dir, "openbox.err"))
 
         def announced():
             if self.window_manager.poll() is not None:
                 raise RuntimeError("openbox ended at start")
-            result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env(env),
-                                    capture_output=True, text=True, timeout=5)
-            return "window id #" in result.stdout
+            check = self._supporting_wm_check(env)
+            return check is not None and check != before and (previous is None or previous.poll() is not None)
 
         wait_until(announced, timeout, "the window manager (openbox) to start")
+
+    def restart_window_manager(self, env, timeout=15.0):
+        """Replaces the running openbox with a new one, as a desktop's window manager restarts."""
+        self.start_window_manager(env, timeout, replace=True)
+
+    def _supporting_wm_check(self, env):
+        result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env(env),
+                                capture_output=True, text=True, timeout=5)
+        return result.stdout.split("window id #", 1)[1].strip() if "window id #" in result.stdout else None
 
     def screenshot(self, path, env):
         """Saves the whole screen as a PNG; returns True when it worked."""
