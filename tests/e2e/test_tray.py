@@ -225,6 +225,33 @@ class NoTrayShowsTheIcon(TrayTestCase):
         self.assertEqual(self.program.wait_for_exit(timeout=20), 0)
 
 
+class KdeWatcher(TrayTestCase):
+    TRAY_HOST = False  # each test starts its own stand-in of KDE's watcher
+
+    def start_with_kde_watcher(self, *switches):
+        from harness.tray import Watcher
+
+        self.tray_host = Watcher(self.out_dir, *switches).start(self.env)  # ended by the teardown
+        main = self.start_program()
+        self.wait_shown(main)
+        self.tray_host.wait_for_item()
+        return main
+
+    def test_close_button_quits_when_no_plasma_shell_runs(self):
+        # KDE's watcher says a host is registered, but no shell's host is on the bus.
+        main = self.start_with_kde_watcher("--kde")
+        x11.close_window(self.env, main)
+        self.assertEqual(self.program.wait_for_exit(timeout=20), 0)
+        self.assertEqual(self.program.log_messages().count(NO_TRAY_HOST), 1)
+
+    def test_close_button_keeps_the_program_in_the_tray_with_a_plasma_shell(self):
+        main = self.start_with_kde_watcher("--kde-shell")
+        x11.close_window(self.env, main)
+        self.wait_minimized(main)
+        holds_for(lambda: self.program.main.poll() is None, 1.0, "the program running")
+        self.assertNotIn(NO_TRAY_HOST, self.program.log_messages())
+
+
 class XEmbedFallback(TrayTestCase):
     TRAY_HOST = False  # no StatusNotifierWatcher: the icon must go to the XEmbed tray
 

@@ -94,6 +94,9 @@ support::Result<std::unique_ptr<SniItem>> SniItem::create(GDBusConnection* bus, 
     GDBusInterfaceInfo* info = interface_info();
     if (!info) return support::fail("the StatusNotifierItem interface description is invalid");
     std::unique_ptr<SniItem> item(new SniItem(bus, std::move(content), std::move(handlers)));
+    // Before the watcher is watched: the bus's names are then known by the time the watcher answers.
+    SniItem* raw = item.get();
+    item->hosts_ = std::make_unique<HostNames>(bus, [raw] { raw->on_hosts_changed(); });
 
     static const GDBusInterfaceVTable vtable = {on_method_call, on_get_property, nullptr, {}};
     GError* error = nullptr;
@@ -120,6 +123,7 @@ SniItem::SniItem(GDBusConnection* bus, SniContent content, SniHandlers handlers)
 
 SniItem::~SniItem() {
     lease_.revoke();
+    hosts_.reset();
     cancel_retry();
     if (owner_id_) g_bus_unown_name(owner_id_);
     if (host_signal_id_) g_dbus_connection_signal_unsubscribe(bus_.get(), host_signal_id_);
@@ -306,7 +310,15 @@ void SniItem::on_host_answer(GObject* source, GAsyncResult* result, gpointer dat
         g_variant_unref(reply);
     }
     if (error) g_error_free(error);
-    if (current && self->registered_) self->set_host_state(hosted ? HostState::Hosted : HostState::Unavailable);
+    if (!current || !self->registered_) return;
+    // While the bus's names are still on their way, their arrival asks again.
+    if (const auto confirmed = self->hosts_->confirms(hosted, self->watcher_owner_))
+        self->set_host_state(*confirmed ? HostState::Hosted : HostState::Unavailable);
+}
+
+// A host's bus name came or went, or KDE's daemon did: ask the watcher again.
+void SniItem::on_hosts_changed() {
+    if (visible_ && registered_ && watcher_present_) query_host();
 }
 
 namespace {
@@ -350,7 +362,7 @@ HostState SniItem::host_state_now() const {
     }
     if (!listed) return host_state_;
     GVariant* value = watcher_property_now(bus_.get(), "IsStatusNotifierHostRegistered");
-    const bool hosted = says_hosted(value);
+    const bool hosted = hosts_->confirms_now(says_hosted(value), watcher_owner_);
     if (value) g_variant_unref(value);
     return hosted ? HostState::Hosted : HostState::Unavailable;
 }
@@ -404,9 +416,10 @@ void SniItem::on_name_lost(GDBusConnection*, const gchar* name, gpointer token) 
     self->set_host_state(HostState::Unavailable);
 }
 
-void SniItem::on_watcher_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer token) {
+void SniItem::on_watcher_appeared(GDBusConnection*, const gchar*, const gchar* owner, gpointer token) {
     SniItem* self = Lease<SniItem>::resolve(token);
     if (!self) return;
+    self->watcher_owner_ = owner ? owner : "";
     self->watcher_known_ = true;
     self->watcher_present_ = true;
     self->registered_ = false;
@@ -420,6 +433,7 @@ void SniItem::on_watcher_appeared(GDBusConnection*, const gchar*, const gchar*, 
 void SniItem::on_watcher_vanished(GDBusConnection*, const gchar*, gpointer token) {
     SniItem* self = Lease<SniItem>::resolve(token);
     if (!self) return;
+    self->watcher_owner_.clear();
     self->watcher_known_ = true;
     self->watcher_present_ = false;
     self->registered_ = false;

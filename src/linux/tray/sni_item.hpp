@@ -12,6 +12,7 @@
 #include <string>
 
 #include "linux/tray/glib_util.hpp"
+#include "linux/tray/host_names.hpp"
 #include "linux/tray/lease.hpp"
 #include "platform/tray.hpp"
 
@@ -24,7 +25,8 @@ inline constexpr const char* watcher_path = "/StatusNotifierWatcher";
 inline constexpr const char* watcher_interface = "org.kde.StatusNotifierWatcher";
 
 // Pending: waiting to learn whether a watcher takes the item. Hosted: registered
-// with a watcher that has a host, so a panel shows the item. Unavailable: no
+// with a watcher that has a host (checked against the bus, see HostNames), so
+// a panel shows the item. Unavailable: no
 // watcher, no host, or the registration was refused or timed out (it is then
 // tried again with a growing delay while the watcher is there).
 enum class HostState { Pending, Hosted, Unavailable };
@@ -83,6 +85,7 @@ private:
     void query_host();
     void schedule_retry();
     void cancel_retry();
+    void on_hosts_changed();
 
     static void on_method_call(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
                                const gchar* method, GVariant* args, GDBusMethodInvocation* invocation, gpointer token);
@@ -105,6 +108,8 @@ private:
     SniContent content_;
     std::vector<std::uint8_t> argb_;  // the icon as IconPixmap carries it
     SniHandlers handlers_;
+    std::unique_ptr<HostNames> hosts_;  // whether the watcher's word on a host holds
+    std::string watcher_owner_;         // the unique name owning the watcher's name (empty: none)
 
     guint object_id_ = 0;
     guint watch_id_ = 0;

@@ -7,8 +7,13 @@ registrations and prints one line per event on standard output:
     registered <bus name> <object path>
     unregistered <bus name>
 
+With --kde it stands in for KDE's watcher, which lives in kded: it also owns
+"org.kde.kded5" and says a host is there whether a shell runs or not; with
+--kde-shell a shell runs too (its host owns "org.kde.StatusNotifierHost-<pid>").
+
 Run it with DBUS_SESSION_BUS_ADDRESS set; it ends on SIGTERM."""
 
+import os
 import signal
 import sys
 
@@ -89,7 +94,12 @@ def main():
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     watcher = Watcher(bus)
-    _name = dbus.service.BusName(WATCHER, bus, do_not_queue=True)
+    names = []
+    if "--kde" in sys.argv[1:] or "--kde-shell" in sys.argv[1:]:
+        names.append(dbus.service.BusName("org.kde.kded5", bus, do_not_queue=True))
+    if "--kde-shell" in sys.argv[1:]:
+        names.append(dbus.service.BusName(f"org.kde.StatusNotifierHost-{os.getpid()}", bus, do_not_queue=True))
+    names.append(dbus.service.BusName(WATCHER, bus, do_not_queue=True))
     loop = GLib.MainLoop()
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, loop.quit)
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGINT, loop.quit)

@@ -18,13 +18,15 @@ _WATCHER_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni_
 class Watcher:
     """Runs sni_watcher.py; `registrations()` lists (bus name, object path)."""
 
-    def __init__(self, log_dir):
+    def __init__(self, log_dir, *switches):
         self.log_dir = log_dir
+        self.switches = switches  # sni_watcher.py's: "--kde", "--kde-shell"
         self.out_path = os.path.join(log_dir, "sni-watcher.out")
         self.process = None
 
     def start(self, env):
-        self.process = processes.spawn([sys.executable, _WATCHER_SCRIPT], env=env, stdout_path=self.out_path,
+        self.process = processes.spawn([sys.executable, _WATCHER_SCRIPT, *self.switches], env=env,
+                                       stdout_path=self.out_path,
                                        stderr_path=os.path.join(self.log_dir, "sni-watcher.err"))
         wait_until(lambda: "ready" in self._lines(), 20, "the test's StatusNotifierWatcher to start")
         return self

@@ -314,6 +314,25 @@ def check_whether_shown(demo_path):
         expect(demo.proc.wait(TIMEOUT) == 0, "the demo exits with 0")
         watcher.stop()
 
+        # KDE's watcher (in kded) says a host is there whether a shell runs or
+        # not: the icon counts only while a host's bus name is on the bus,
+        # which comes and goes with no word from the watcher.
+        watcher = start_watcher("--kde")
+        running.append(watcher)
+        demo = start_demo(demo_path)
+        running.append(demo)
+        watcher.wait_for(REGISTERED)
+        holds_for("KDE's watcher with no shell shows nothing", lambda: not demo.shown(), 1.0)
+        watcher.signal(signal.SIGUSR1)
+        watcher.wait_for("host name owned")
+        wait_until("the icon shown once a shell's host name is on the bus", demo.shown)
+        watcher.signal(signal.SIGUSR2)
+        watcher.wait_for("host name released")
+        wait_until("the icon unseen once the shell's host name is gone", lambda: not demo.shown())
+        demo.send("quit")
+        expect(demo.proc.wait(TIMEOUT) == 0, "the demo exits with 0")
+        watcher.stop()
+
         # Refused twice, then taken: tried again after about 1 s, then after about 2 s.
         watcher = start_watcher("--reject-first", "2")
         running.append(watcher)

@@ -17,6 +17,12 @@ item when its bus name goes away, and reports a host as present (unless
 --reject-first N only the first N; --ignore-first N leaves the first N
 unanswered (the caller's call times out). --no-host reports no host; SIGUSR1
 makes one arrive, SIGUSR2 makes it leave.
+
+--kde stands in for KDE's watcher, which lives in kded: it also owns
+"org.kde.kded5" and always reports a host, whether a shell runs or not. A
+shell's host is then only a bus name: SIGUSR1 takes
+"org.kde.StatusNotifierHost-<pid>" and SIGUSR2 releases it, with no signal of
+the watcher ("host name owned", "host name released").
 """
 import argparse
 import os
@@ -62,6 +68,7 @@ class Watcher:
         self.items = []          # "<bus name><object path>", in order of registration
         self.owner_of = {}       # item -> unique name that owned it at registration
         self.connection = None
+        self.host_name_id = 0    # --kde: the shell's host name, while owned
         self.info = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML).interfaces[0]
 
     def on_bus(self, connection, _name):
@@ -152,6 +159,20 @@ class Watcher:
                                    GLib.Variant("(s)", (item,)))
             say("unregistered " + item)
 
+    def host_name_arrives(self):
+        if self.host_name_id:
+            return
+        self.host_name_id = Gio.bus_own_name_on_connection(
+            self.connection, f"org.kde.StatusNotifierHost-{os.getpid()}", Gio.BusNameOwnerFlags.DO_NOT_QUEUE,
+            lambda _c, _n: say("host name owned"), None)
+
+    def host_name_leaves(self):
+        if not self.host_name_id:
+            return
+        Gio.bus_unown_name(self.host_name_id)
+        self.host_name_id = 0
+        say("host name released")
+
     def host_arrives(self):
         self.host = True
         if self.connection:
@@ -172,17 +193,28 @@ def main():
     parser.add_argument("--reject-first", type=int, default=0, metavar="N", help="refuse the first N registrations")
     parser.add_argument("--ignore-first", type=int, default=0, metavar="N",
                         help="leave the first N registrations unanswered")
+    parser.add_argument("--kde", action="store_true",
+                        help="KDE's watcher: owns org.kde.kded5 too and always reports a host; SIGUSR1 and SIGUSR2 "
+                             "take and release a host's bus name")
     args = parser.parse_args()
 
-    watcher = Watcher(host=not args.no_host, reject=-1 if args.reject else args.reject_first,
+    watcher = Watcher(host=args.kde or not args.no_host, reject=-1 if args.reject else args.reject_first,
                       ignore=args.ignore_first)
     loop = GLib.MainLoop()
+    if args.kde:
+        # kded's own name first, so that the watcher is known as kded's once "ready" is said.
+        connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                             GLib.Variant("(su)", ("org.kde.kded5", 4)), GLib.VariantType("(u)"),
+                             Gio.DBusCallFlags.NONE, 5000, None)
     Gio.bus_own_name(Gio.BusType.SESSION, WATCHER_NAME, Gio.BusNameOwnerFlags.DO_NOT_QUEUE,
                      watcher.on_bus, watcher.on_name, watcher.on_lost)
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, lambda: loop.quit() or False)
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGINT, lambda: loop.quit() or False)
-    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, lambda: watcher.host_arrives() or True)
-    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR2, lambda: watcher.host_leaves() or True)
+    arrives, leaves = ((watcher.host_name_arrives, watcher.host_name_leaves) if args.kde
+                       else (watcher.host_arrives, watcher.host_leaves))
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, lambda: arrives() or True)
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR2, lambda: leaves() or True)
     loop.run()
 
 
