@@ -37,13 +37,16 @@ void on_set_session(app::App& app, const std::string& label, const std::string& 
             return;
     }
 
-    enum class Outcome { Cleared, Accepted, Unchanged };
+    // Signed-out pages push at every load: clearing a session that was
+    // never there is done as well, but is no news for the log.
+    enum class Outcome { Cleared, StillClear, Accepted, Unchanged };
     const Outcome outcome = app.state.tray_state.with([&](TrayState& state) {
         if (!valid_token(token) || !valid_user_id(user_id)) {
+            const bool had_session = state.session.has_value();
             state.session.reset();
             state.running.reset();
             ++state.generation;
-            return Outcome::Cleared;
+            return had_session ? Outcome::Cleared : Outcome::StillClear;
         }
         const auto& current = state.session;
         if (current && current->token == token && current->user_id == user_id && current->company_id == company_id)
@@ -61,6 +64,7 @@ void on_set_session(app::App& app, const std::string& label, const std::string& 
             ask_for_poll(app);
             app::log_line(app, log_session_accepted + user_id);
             break;
+        case Outcome::StillClear:
         case Outcome::Unchanged: break;
     }
 }

@@ -102,7 +102,7 @@ TEST_F(SessionTest, AcceptedSessionAsksForAPollAndResetsRunning) {
     EXPECT_EQ(log_count(std::string("tray: session accepted for user ") + test_user_id), 2u);
 }
 
-TEST_F(SessionTest, SignedOutPushClearsEveryTime) {
+TEST_F(SessionTest, SignedOutPushClearsEveryTimeButLogsOnlyAnEndedSession) {
     push("main", "tok-1", test_user_id);
     set_running();
     state.poll_now = false;
@@ -112,10 +112,25 @@ TEST_F(SessionTest, SignedOutPushClearsEveryTime) {
     EXPECT_FALSE(tray().running);
     EXPECT_EQ(tray().generation, 2u);
     EXPECT_FALSE(state.poll_now.load());
+    EXPECT_EQ(log_messages().back(), "tray: session cleared (signed out or no token)");
 
-    push("main", "", "");  // already signed out: cleared and logged again
+    push("main", "", "");  // already signed out: cleared again, but nothing ended to log
     EXPECT_EQ(tray().generation, 3u);
-    EXPECT_EQ(log_count("tray: session cleared (signed out or no token)"), 2u);
+    EXPECT_EQ(log_count("tray: session cleared (signed out or no token)"), 1u);
+}
+
+TEST_F(SessionTest, SignedOutPagesAtStartLogNothing) {
+    // Each window's first page pushes once; nobody is signed in yet.
+    push("main", "", "");
+    push("popover", "", "");
+    EXPECT_FALSE(tray().session);
+    EXPECT_EQ(log_count("tray: session cleared (signed out or no token)"), 0u);
+
+    // A session that then ends is logged once, whichever page ends it.
+    push("main", "tok-1", test_user_id);
+    push("popover", "", "");
+    push("main", "", "");
+    EXPECT_EQ(log_count("tray: session cleared (signed out or no token)"), 1u);
 }
 
 TEST_F(SessionTest, ApiBaseFollowsThePushingPagesOrigin) {
