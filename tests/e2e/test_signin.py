@@ -65,10 +65,11 @@ class BrowserSignIn(SignInTestCase):
         self.assertTrue(self.dev.act("/login", {"type": "click", "target": "provider-sign-in"})["ok"])
         bounce = self.program.wait_for_log("the bounce", r"^bounce: main → browser, loopback on 127\.0\.0\.1:\d+$")
         port = int(bounce[0].rsplit(":", 1)[1])
-        # The provider's page was reached and left: the main window is back on the sign-in page.
+        # The provider's page was reached. The main window is sent back to the
+        # sign-in page, but the browser may finish first and send it on to the
+        # callback before that page has loaded: only where it ends is certain.
         self.dev.wait_for_request("the provider's page", since=seen_request, method="GET", path="/signin",
                                   listener="provider", answered=False)
-        self.dev.wait_for_page_event("the sign-in page again", since=seen_event, kind="loaded", page="/login")
 
         # The system browser was opened once, on the sign-in URL with the port and a fresh state.
         visit = wait_until(lambda: system_browser.visits(self.browser_dir), 30, "the system browser's visit")[0]

@@ -84,6 +84,9 @@ class StatusNotifierItem(TrayTestCase):
                                          path="/api/v1/time-entries/timer/running")
         self.assertEqual((poll["auth"], poll["query"]), ("valid", "userId=" + session["userId"]))
 
+        # The timer window's page is told to refresh after the stop; it loads
+        # in its own time after the start, so it must be there first.
+        self.dev.wait_for_page_event("the timer page loaded", timeout=45, kind="loaded", page="/popover")
         seen = self.dev.last_request_seq()
         item.click(lambda label: label.startswith("Stop — "))
         stop = self.dev.wait_for_request("the stop", since=seen, method="POST", path="/api/v1/time-entries/timer/stop")
