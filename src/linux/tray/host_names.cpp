@@ -94,7 +94,8 @@ bool HostNames::confirms_now(bool watcher_says, const std::string& watcher_owner
         }
         kded_known_[i] = true;
     }
-    return *confirms(watcher_says, watcher_owner);
+    // Both are known by now.
+    return confirms(watcher_says, watcher_owner).value_or(watcher_says);
 }
 
 void HostNames::notify() {
