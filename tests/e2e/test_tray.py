@@ -156,6 +156,7 @@ class StatusNotifierItem(TrayTestCase):
         timer = self.wait_for_window(TIMER_TITLE)
         self.wait_shown(timer)
         x, y, width, height = x11.wait_framed(self.env, timer)
+        self.screenshot("timer-window-after-a-click-at-the-top-right")
         # Centred on the click as far as the screen allows: against its right edge, top level with the click.
         self.assertEqual((x + width, y), (SCREEN_W, 10), (x, y, width, height))
 
