@@ -43,6 +43,9 @@ foreach(_icon 32x32 128x128 128x128@2x)
 endforeach()
 install(FILES ${_packaging}/icons/${KESTRUNE_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT program)
+# The tray's idle icon for panels that draw symbolic icons in their own colour.
+install(FILES ${_packaging}/icons/kestrune-symbolic.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT program)
 
 # Only in the Debian package: its documents and its install kind.
 file(WRITE ${_generated}/deb/install-kind "deb")

@@ -37,7 +37,7 @@ entry=$stage/share/applications/$app_id.desktop
 metainfo=$stage/share/metainfo/$app_id.metainfo.xml
 for f in bin/kestrune share/man/man1/kestrune.1.gz "share/icons/hicolor/scalable/apps/$app_id.svg" \
          "share/icons/hicolor/32x32/apps/$app_id.png" "share/icons/hicolor/128x128/apps/$app_id.png" \
-         "share/icons/hicolor/128x128@2/apps/$app_id.png"; do
+         "share/icons/hicolor/128x128@2/apps/$app_id.png" share/icons/hicolor/scalable/apps/kestrune-symbolic.svg; do
   [ -e "$stage/$f" ] || fail "the install tree lacks $f"
 done
 [ ! -e "$stage/install-kind" ] && [ ! -e "$stage/lib/kestrune" ] || fail "a plain install carries an install-kind marker"
@@ -73,7 +73,8 @@ top=$(basename "$tarball" .tar.gz)
 tar -tzf "$tarball" | grep -v "^$top/" && fail "the tarball has more than one folder at the top"
 mkdir "$work/portable"
 tar -xzf "$tarball" -C "$work/portable"
-for f in bin/kestrune README install-kind "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml"; do
+for f in bin/kestrune README install-kind "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" \
+         share/icons/hicolor/scalable/apps/kestrune-symbolic.svg; do
   [ -e "$work/portable/$top/$f" ] || fail "the tarball lacks $top/$f"
 done
 [ "$(cat "$work/portable/$top/install-kind")" = portable ] || fail "the tarball's install kind is not portable"

@@ -27,13 +27,13 @@ struct Response {
 // ("http://proxy:3128", "socks5h://host:1080"). A failure fails the request.
 using ProxyLookup = std::function<support::Result<std::string>(const std::string& url)>;
 
-inline constexpr std::chrono::milliseconds default_timeout{30'000};
 inline constexpr std::size_t default_body_limit = std::size_t{1024} * 1024;
 
 struct ClientOptions {
     // The whole request, from resolving the host to the last byte of the body.
-    // Never zero: make_http_client refuses a client without a time-out.
-    std::chrono::milliseconds timeout{default_timeout};
+    // No default: each caller chooses its own, and make_http_client refuses a
+    // client whose time-out was left at zero.
+    std::chrono::milliseconds timeout{0};
     // Redirects are answered as they are (a 3xx status) unless this is set.
     bool follow_redirects = false;
     std::string user_agent;  // none sent when empty

@@ -32,6 +32,9 @@ struct TrayIconSpec {
     std::string id;
     std::string name;  // the program's name, for panels that list icons by name
     std::optional<RgbaImage> icon;
+    // A themed icon shown in the image's place by trays that take one (panels
+    // recolour a symbolic icon to their own foreground); empty: the image only.
+    std::string icon_name;
     std::string menu_id;
     std::string tooltip;
     std::string title;  // the live text beside the icon (the clock); trays without one ignore it
@@ -54,7 +57,9 @@ public:
     virtual bool has_tray_icon(const std::string& id) = 0;
     virtual support::Status set_tray_title(const std::string& id, const std::string& title) = 0;
     virtual support::Status set_tray_tooltip(const std::string& id, const std::string& tooltip) = 0;
-    virtual support::Status set_tray_icon(const std::string& id, const RgbaImage& icon) = 0;
+    // The image, and the themed icon shown in its place where a tray takes one ("" for none).
+    virtual support::Status set_tray_icon(const std::string& id, const RgbaImage& icon,
+                                          const std::string& icon_name) = 0;
     virtual support::Status set_tray_visible(const std::string& id, bool visible) = 0;
     // Whether a tray on the desktop shows the icon right now: a panel hosts it,
     // not merely that it was built. Fails when there is no such icon.

@@ -131,7 +131,9 @@ void place_at_saved_spot(app::App& app, const PopoverRect& saved, const std::vec
     if (!app.platform.set_position(label, {round_to_i32(x), round_to_i32(y)})) fall_back();
 }
 
-void first_placement(app::App& app) {
+bool tray_position_known(const platform::Rect& tray) { return tray != platform::Rect{}; }
+
+void first_placement(app::App& app, ShowOrigin origin) {
     auto monitors = app.platform.monitors();
     const std::vector<platform::Monitor> list = monitors ? std::move(*monitors) : std::vector<platform::Monitor>{};
 
@@ -141,6 +143,10 @@ void first_placement(app::App& app) {
     }
     if (const auto text = read_config_text(app, window_state_file_name))
         if (const auto saved = window_state_popover_rect(*text)) return place_at_saved_spot(app, *saved, list);
+    if (origin == ShowOrigin::tray_icon) {
+        const auto tray = app.state.last_tray_rect.get();
+        if (tray && tray_position_known(*tray) && place_near_tray(app)) return;
+    }
     place_in_corner(app);
 }
 

@@ -1,6 +1,8 @@
 // Where the timer window goes at its first show in a process: the remembered
 // spot, otherwise the bottom-right corner of its monitor, otherwise next to
-// the tray icon.
+// the tray icon. A first show from a click on the tray icon goes next to the
+// icon when there is no remembered spot: the panel holding the tray may be at
+// any edge of the screen, often the top.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +17,18 @@ namespace kestrune::popover {
 inline constexpr std::uint32_t corner_margin_right = 16;
 inline constexpr std::uint32_t corner_margin_bottom = 88;
 
+// What brought the timer window up.
+enum class ShowOrigin {
+    elsewhere,  // a command, the shortcut, the menu, the command line
+    tray_icon,  // a click on the tray icon
+};
+
 // Runs once per process, from the first show.
-void first_placement(app::App& app);
+void first_placement(app::App& app, ShowOrigin origin = ShowOrigin::elsewhere);
+
+// Whether the tray told where its icon is: an icon's geometry or a click's
+// point; all zeros is what a tray gives when it does not know.
+bool tray_position_known(const platform::Rect& tray);
 
 // The pieces, exposed for tests.
 

@@ -12,7 +12,7 @@ namespace {
 constexpr const char* label = "popover";
 }
 
-support::Status show_popover(app::App& app) {
+support::Status show_popover(app::App& app, ShowOrigin origin) {
     auto& shell = app.platform;
     if (!shell.has_window(label)) {
         app::log_line(app, std::string("popover: ") + timer_window_unavailable);
@@ -22,7 +22,7 @@ support::Status show_popover(app::App& app) {
     (void)shell.eval_script(label, bridge::refresh_call);
 
     // Exactly one caller places the window, and from here on its moves are saved.
-    if (!app.state.popover_placed.exchange(true)) first_placement(app);
+    if (!app.state.popover_placed.exchange(true)) first_placement(app, origin);
 
     if (const auto shown = shell.show(label); !shown) {
         const std::string message = "The timer window did not open (" + shown.error() + ").";

@@ -2,14 +2,15 @@
 #pragma once
 
 #include "app/app.hpp"
+#include "popover/placement.hpp"
 
 namespace kestrune::popover {
 
 inline constexpr const char* timer_window_unavailable = "The timer window isn't available.";
 
 // The one operation that brings up the timer window; the first call in a
-// process places it.
-support::Status show_popover(app::App& app);
+// process places it, next to the tray icon when that call came from a click on it.
+support::Status show_popover(app::App& app, ShowOrigin origin = ShowOrigin::elsewhere);
 
 // Applies the always-on-top preference.
 support::Status set_popover_on_top(app::App& app, bool on_top);

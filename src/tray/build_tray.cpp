@@ -45,6 +45,7 @@ support::Status build_tray(app::App& app) {
     spec.id = app::tray_icon_id;
     spec.name = app.config.product_name;
     if (auto idle = tray.decode_png(idle_icon_png())) spec.icon = std::move(*idle);
+    spec.icon_name = idle_icon_name;
     spec.menu_id = tray_menu_id;
     spec.tooltip = "Kestrune";
     spec.title = "--:--";

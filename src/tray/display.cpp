@@ -25,11 +25,11 @@ void update_icon(app::App& app, DisplayLoopState& state, bool running) {
         const std::size_t index = state.animating ? (state.last_frame + 1) % state.frames.size() : 0;
         // Only a single frame can come round to itself; it is already shown.
         if (!(state.animating && index == state.last_frame))
-            (void)tray.set_tray_icon(app::tray_icon_id, state.frames[index]);
+            (void)tray.set_tray_icon(app::tray_icon_id, state.frames[index], "");
         state.last_frame = index;
         state.animating = true;
     } else if (state.animating) {
-        if (state.idle) (void)tray.set_tray_icon(app::tray_icon_id, *state.idle);
+        if (state.idle) (void)tray.set_tray_icon(app::tray_icon_id, *state.idle, idle_icon_name);
         state.animating = false;
     }
 }

@@ -8,6 +8,10 @@
 
 namespace kestrune::tray {
 
+// The idle image as a symbolic icon of the desktop's icon theme (installed in
+// hicolor), which panels draw in their own foreground colour.
+inline constexpr const char* idle_icon_name = "kestrune-symbolic";
+
 const std::vector<std::uint8_t>& idle_icon_png();
 const std::array<std::vector<std::uint8_t>, 4>& animation_frame_pngs();
 

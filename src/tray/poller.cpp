@@ -28,6 +28,21 @@ std::optional<RunningTimer> timer_from_body(const std::string& body) {
 
 }  // namespace
 
+bool apply_poll_result(TrayState& state, std::uint64_t generation, const PollResult& result) {
+    if (state.generation != generation) return false;  // the session changed while the request was out
+    switch (result.kind) {
+        case PollResult::Kind::rejected:
+            state.session.reset();
+            state.running.reset();
+            ++state.generation;
+            return true;
+        case PollResult::Kind::answered: state.running = result.timer; break;
+        case PollResult::Kind::failure: break;
+    }
+    if (result.failing) state.running.reset();
+    return true;
+}
+
 bool poll_tick(app::App& app, PollerState& state, net::HttpClient& client) {
     const bool asked = app.state.poll_now.exchange(false, std::memory_order_acq_rel);
     const auto now = app.clock.monotonic();
@@ -43,26 +58,12 @@ bool poll_tick(app::App& app, PollerState& state, net::HttpClient& client) {
     if (!session) return false;
 
     const auto answer = client.get(running_timer_url(*session), auth_headers(*session));
-    // Writes into the tray state only while the session the request was made for is current.
-    const auto if_current = [&](auto&& change) {
-        app.state.tray_state.with([&](TrayState& s) {
-            if (s.generation == generation) change(s);
-        });
-        app.state.display_doorbell.ring();
-    };
-
+    PollResult result;
     if (!answer) {
         count_failure(app, state, answer.error());
     } else if (answer->status == 401) {
         state.failures = 0;
-        bool dropped = false;
-        if_current([&](TrayState& s) {
-            s.session.reset();
-            s.running.reset();
-            ++s.generation;
-            dropped = true;
-        });
-        if (dropped) app::log_line(app, log_session_rejected);
+        result.kind = PollResult::Kind::rejected;
     } else if (answer->status < 200 || answer->status > 299) {
         count_failure(app, state, net::status_text(answer->status));
     } else {
@@ -70,11 +71,15 @@ bool poll_tick(app::App& app, PollerState& state, net::HttpClient& client) {
             app::log_line(app, log_poll_recovered + std::to_string(state.failures));
             state.failures = 0;
         }
-        const auto timer = timer_from_body(answer->body);
-        if_current([&](TrayState& s) { s.running = timer; });
+        result.kind = PollResult::Kind::answered;
+        result.timer = timer_from_body(answer->body);
     }
+    result.failing = state.failures >= poll_failure_threshold;
 
-    if (state.failures >= poll_failure_threshold) if_current([](TrayState& s) { s.running.reset(); });
+    const bool applied =
+        app.state.tray_state.with([&](TrayState& s) { return apply_poll_result(s, generation, result); });
+    app.state.display_doorbell.ring();
+    if (applied && result.kind == PollResult::Kind::rejected) app::log_line(app, log_session_rejected);
     return true;
 }
 

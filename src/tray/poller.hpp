@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "app/app.hpp"
 #include "net/http_client.hpp"
+#include "tray/tray_state.hpp"
 
 namespace kestrune::tray {
 
@@ -24,6 +26,20 @@ struct PollerState {
     std::uint32_t failures = 0;  // in a row; saturates
     std::chrono::steady_clock::time_point due{};
 };
+
+// What one poll found, as the tray state takes it.
+struct PollResult {
+    enum class Kind { failure, rejected, answered };
+    Kind kind = Kind::failure;
+    std::optional<RunningTimer> timer;  // answered: the running timer, if any
+    bool failing = false;               // the failures in a row reached the threshold
+};
+
+// Writes a poll's result into the tray state when the session it was made for
+// (its generation) is still the current one; false when it was stale and
+// nothing changed. The check and the write are one step: call it under the
+// state's lock.
+bool apply_poll_result(TrayState& state, std::uint64_t generation, const PollResult& result);
 
 // One step of the poller, on the monotonic clock of app.clock: polls when
 // poll_now was set or the due time has come. True when a request was sent.

@@ -16,7 +16,7 @@ namespace kestrune::tray {
 namespace {
 
 void send_stop(app::App& app, const Session& session) {
-    auto client = net::make_http_client(api_client_options(app, stop_timeout));
+    auto client = net::make_http_client(stop_client_options(app));
     if (!client) {
         app::log_line(app, log_stop_failed + client.error() + ")");
         return;
@@ -34,6 +34,8 @@ void send_stop(app::App& app, const Session& session) {
 }
 
 }  // namespace
+
+net::ClientOptions stop_client_options(app::App& app) { return api_client_options(app, stop_timeout); }
 
 void tray_stop(app::App& app) {
     const auto session = app.state.tray_state.with([](const TrayState& s) { return s.session; });

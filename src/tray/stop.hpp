@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "app/app.hpp"
+#include "net/http_client.hpp"
 
 namespace kestrune::tray {
 
@@ -13,6 +14,9 @@ inline constexpr const char* log_stop_without_session = "tray: stop with no sess
 inline constexpr const char* log_stop_failed = "tray: stop failed (";
 inline constexpr const char* log_stopped = "tray: stopped timer (";
 inline constexpr const char* log_stop_rejected = "tray: stop rejected (";
+
+// The options of the stop's HTTP client: the tray's, with the stop's time-out.
+net::ClientOptions stop_client_options(app::App& app);
 
 // Sends the stop for the current session and logs the outcome; then asks the
 // poller for an early poll and tells the timer window's page to refresh.

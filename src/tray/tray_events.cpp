@@ -42,7 +42,7 @@ void on_tray_icon_event(app::App& app, const platform::TrayEvent& event) {
         (void)app.platform.hide("popover");
         return;
     }
-    (void)popover::show_popover(app);
+    (void)popover::show_popover(app, popover::ShowOrigin::tray_icon);
 }
 
 }  // namespace kestrune::tray

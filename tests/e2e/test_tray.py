@@ -3,6 +3,7 @@ on the session bus (with a watcher of our own), its dbusmenu, the running timer
 read from the dev service's API, the stop from the menu, and the XEmbed
 fallback under trayer."""
 
+import json
 import os
 import re
 import shutil
@@ -17,6 +18,9 @@ from harness.devservice import MAIN_PAGE_PATH
 from harness.tray import TrayItem
 from harness.waiting import holds_for
 
+SCREEN_W = 1920
+PANEL_ICON = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tray_tools", "panel_icon.py")
+SYMBOLIC_ICON = "kestrune-symbolic"
 IDLE_TEXTS = ["Start timer…", "No timer running"]
 SESSION_ACCEPTED = "tray: session accepted for user "
 SESSION_CLEARED = "tray: session cleared (signed out or no token)"
@@ -75,6 +79,8 @@ class StatusNotifierItem(TrayTestCase):
                                   timeout=15)
 
         wait_until(lambda: item.label() == "▶ 0:00", 10, "the tray title ▶ 0:00")
+        # While the timer runs the panel shows the animation's pixmaps, not the themed idle icon.
+        wait_until(lambda: str(item.prop("IconName")) == "", 5, "no icon name while the timer runs")
         # The tooltip's title is plain text: the panel shows "&" as sent, so it must not be escaped.
         wait_until(lambda: item.tooltip_texts()[0] == "Kestrune — Acme & Co · 0:00", 5,
                    "the tooltip naming the project")
@@ -95,6 +101,7 @@ class StatusNotifierItem(TrayTestCase):
         self.assertTrue(stop["contentType"].startswith("application/json"))
         self.program.wait_for_log("the stop", lambda m: m == "tray: stopped timer (200 OK)")
         wait_until(lambda: item.label() == "--:--", 10, "the idle title")
+        wait_until(lambda: str(item.prop("IconName")) == SYMBOLIC_ICON, 5, "the symbolic icon back")
         wait_until(lambda: item.labels()[:2] == IDLE_TEXTS, 5, "the idle menu texts")
         self.assertEqual(item.tooltip_texts()[0], "Kestrune")
         self.assertIsNone(self.dev.running_timer(session)["timer_started_at"])
@@ -121,6 +128,21 @@ class StatusNotifierItem(TrayTestCase):
         self.program.wait_for_log("the cleared session", lambda m: m == SESSION_CLEARED, count=cleared + 1,
                                   timeout=10)
 
+    def test_the_idle_icon_is_symbolic_and_panels_draw_it_in_their_own_colour(self):
+        item = self.start_with_tray()
+        self.assertEqual(str(item.prop("IconName")), SYMBOLIC_ICON)
+        theme_path = str(item.prop("IconThemePath"))
+        self.assertTrue(os.path.isfile(os.path.join(theme_path, "hicolor", "scalable", "apps", SYMBOLIC_ICON + ".svg")),
+                        theme_path)
+        self.assertGreater(len(item.prop("IconPixmap")), 0)  # for hosts that take no themed icon
+        # Looked up and recoloured as a panel does: the drawing is in the panel's own foreground.
+        for panel, foreground, background in (("dark", "#ffffff", "#1d1d1d"), ("light", "#2e3436", "#f6f5f4")):
+            out = os.path.join(self.out_dir, f"tray-icon-on-a-{panel}-panel.png")
+            drawn = subprocess.run(["/usr/bin/python3", PANEL_ICON, theme_path, SYMBOLIC_ICON, foreground, background,
+                                    "24", out], env=self.env, capture_output=True, text=True, timeout=30)
+            self.assertEqual(drawn.returncode, 0, drawn.stderr)
+            self.assertGreater(json.loads(drawn.stdout)["foreground_share"], 0.15, panel)
+
     def test_activate_toggles_the_timer_window(self):
         item = self.start_with_tray()
         item.activate(100, 100)
@@ -128,6 +150,18 @@ class StatusNotifierItem(TrayTestCase):
         self.wait_shown(timer)
         item.activate(100, 100)
         self.wait_hidden(timer)
+
+    def test_a_first_click_at_the_top_right_shows_the_timer_window_next_to_the_icon(self):
+        # A panel at the top of the screen with the icon at its right end: the
+        # host passes the click's point to Activate.
+        item = self.start_with_tray()
+        item.activate(1900, 10)
+        timer = self.wait_for_window(TIMER_TITLE)
+        self.wait_shown(timer)
+        x, y, width, height = x11.wait_framed(self.env, timer)
+        self.screenshot("timer-window-after-a-click-at-the-top-right")
+        # Centred on the click as far as the screen allows: against its right edge, top level with the click.
+        self.assertEqual((x + width, y), (SCREEN_W, 10), (x, y, width, height))
 
     def test_rejected_session_is_dropped(self):
         item = self.start_with_tray()

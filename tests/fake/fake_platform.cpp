@@ -326,6 +326,7 @@ Status FakePlatform::create_tray_icon(TrayIconSpec spec) {
     icon.title = spec.title;
     icon.tooltip = spec.tooltip;
     icon.icon = spec.icon;
+    icon.icon_name = spec.icon_name;
     icon.spec = std::move(spec);
     tray_icons[icon.spec.id] = std::move(icon);
     return {};
@@ -354,9 +355,10 @@ Status FakePlatform::set_tray_tooltip(const std::string& id, const std::string& 
     return {};
 }
 
-Status FakePlatform::set_tray_icon(const std::string& id, const RgbaImage& image) {
+Status FakePlatform::set_tray_icon(const std::string& id, const RgbaImage& image, const std::string& icon_name) {
     FAKE_TRAY_OP("set_tray_icon");
     it->second.icon = image;
+    it->second.icon_name = icon_name;
     return {};
 }
 

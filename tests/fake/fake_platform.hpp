@@ -44,6 +44,7 @@ public:
         std::string title;
         std::string tooltip;
         std::optional<RgbaImage> icon;
+        std::string icon_name;
         bool visible = true;
     };
 
@@ -138,7 +139,7 @@ public:
     bool has_tray_icon(const std::string& id) override;
     Status set_tray_title(const std::string& id, const std::string& title) override;
     Status set_tray_tooltip(const std::string& id, const std::string& tooltip) override;
-    Status set_tray_icon(const std::string& id, const RgbaImage& icon) override;
+    Status set_tray_icon(const std::string& id, const RgbaImage& icon, const std::string& icon_name) override;
     Status set_tray_visible(const std::string& id, bool visible) override;
     Result<bool> is_tray_icon_shown(const std::string& id) override;
     Result<RgbaImage> decode_png(const std::vector<std::uint8_t>& png) override;

@@ -137,6 +137,25 @@ TEST_F(Extraction, NotAnArchiveAndTooLarge) {
     EXPECT_EQ(kestrune::test::error_text(limited), "the package unpacks to more than its limit");
 }
 
+TEST_F(Extraction, TheEntryLimitAllowsExactlyThatManyEntries) {
+    struct Case {
+        std::size_t entries;
+        const char* error;  // "" for a success
+    };
+    const Case cases[] = {{2, ""}, {3, ""}, {4, "the package has too many entries"}};
+    for (const auto& c : cases) {
+        fake::TempDir dir;
+        std::vector<std::tuple<std::string, std::string, std::string>> entries;
+        for (std::size_t i = 0; i < c.entries; ++i) entries.emplace_back("file", "f" + std::to_string(i), "x");
+        const auto archive = dir.path() / "many.tar.gz";
+        make_tar(archive, entries);
+        const auto into = dir.path() / "staging";
+        fs::create_directories(into);
+        const auto result = extract_archive(archive, into, {.max_total_bytes = 1 << 20, .max_entries = 3});
+        EXPECT_EQ(kestrune::test::error_text(result), c.error) << c.entries << " entries";
+    }
+}
+
 TEST(ArchivePaths, SafeNamesAndLinks) {
     EXPECT_EQ(safe_entry_path("./a//b/./c"), fs::path("a/b/c"));
     EXPECT_EQ(safe_entry_path("a/b.."), fs::path("a/b.."));

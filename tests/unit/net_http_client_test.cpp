@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "expected_text.hpp"
 #include "net/http_client.hpp"
 #include "net/reason_phrase.hpp"
 #include "tray_test_support.hpp"
@@ -256,7 +257,8 @@ TEST(NetHttpClient, BodiesAreCappedAtOneMebibyteAfterDecompression) {
 }
 
 TEST(NetHttpClient, EveryClientHasATimeOut) {
-    EXPECT_GT(ClientOptions{}.timeout, 0ms);
+    // A caller that chose no time-out gets no client, rather than some default.
+    EXPECT_EQ(kestrune::test::error_text(make_http_client(ClientOptions{})), "an HTTP client needs a time-out");
     ClientOptions endless_options;
     endless_options.timeout = 0ms;
     const auto endless = make_http_client(endless_options);

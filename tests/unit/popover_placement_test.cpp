@@ -85,6 +85,66 @@ TEST(PlacementMath, NearTrayTable) {
     EXPECT_EQ(popover::near_tray_position({1000, 1050, 24, 24}, 400, 2000, screen), (PhysicalPosition{812, 0}));
 }
 
+TEST(PlacementFromATrayClick, GoesNextToTheIconAtAnyEdgeOfTheScreen) {
+    struct Case {
+        const char* edge;
+        platform::Rect tray;
+        PhysicalPosition expected;
+    };
+    const Case cases[] = {
+        // A top panel, icon at the right (the icon's geometry): below its top edge, inside the screen.
+        {"top right", {1890, 4, 24, 24}, {1520, 4}},
+        // A top panel, the point a StatusNotifierItem host gives with Activate.
+        {"top middle", {960, 12, 0, 0}, {760, 12}},
+        {"bottom", {1000, 1050, 24, 24}, {812, 750}},
+        {"left, upper half", {4, 500, 24, 24}, {0, 500}},
+        {"right, lower half", {1892, 700, 24, 24}, {1520, 400}},
+        // The icon on the second monitor, at its top.
+        {"second monitor, top", {3000, 2, 24, 24}, {2812, 2}},
+    };
+    for (const auto& c : cases) {
+        fake::TestApp t;
+        t.add_config_windows();
+        t.platform.monitor_list = {monitor(0, 0, 1920, 1080), monitor(1920, 0, 1920, 1080)};
+        t.platform.windows.at("popover").size = {400, 300};
+        t.platform.windows.at("popover").position = {100, 100};  // on the first monitor
+        t.state.last_tray_rect.set(c.tray);
+        ASSERT_TRUE(popover::show_popover(t.app, popover::ShowOrigin::tray_icon)) << c.edge;
+        EXPECT_EQ(t.platform.windows.at("popover").position, c.expected) << c.edge;
+    }
+}
+
+TEST_F(Placement, FromATrayClickTheSavedSpotStillWinsAndAnUnknownIconMeansTheCorner) {
+    struct Case {
+        const char* name;
+        std::optional<platform::Rect> tray;
+        popover::ShowOrigin origin;
+        const char* saved;  // popover-position.json, if any
+        PhysicalPosition expected;
+    };
+    const auto tray_icon = popover::ShowOrigin::tray_icon;
+    const Case cases[] = {
+        {"saved spot",
+         platform::Rect{1890, 4, 24, 24},
+         tray_icon,
+         R"({"x":200,"y":150,"width":400,"height":300})",
+         {200, 150}},
+        {"the tray did not say where", platform::Rect{0, 0, 0, 0}, tray_icon, nullptr, {1504, 692}},
+        {"no tray event yet", std::nullopt, tray_icon, nullptr, {1504, 692}},
+        {"not from the tray", platform::Rect{1890, 4, 24, 24}, popover::ShowOrigin::elsewhere, nullptr, {1504, 692}},
+    };
+    for (const auto& c : cases) {
+        fake::TestApp fresh;
+        fresh.add_config_windows();
+        fresh.platform.monitor_list = {monitor(0, 0, 1920, 1080)};
+        fresh.platform.windows.at("popover").size = {400, 300};
+        fresh.state.last_tray_rect.set(c.tray);
+        if (c.saved) fake::write_file(fresh.config_dir() / "popover-position.json", c.saved);
+        ASSERT_TRUE(popover::show_popover(fresh.app, c.origin)) << c.name;
+        EXPECT_EQ(fresh.platform.windows.at("popover").position, c.expected) << c.name;
+    }
+}
+
 TEST_F(Placement, FirstStartGoesToTheCorner) {
     EXPECT_EQ(first_show(), (PhysicalPosition{1920 - 400 - 16, 1080 - 300 - 88}));
     EXPECT_TRUE(popover().visible);

@@ -157,10 +157,13 @@ TEST_F(TrayDisplayTest, RunningTimerTextsChangeOnlyWithTheMinute) {
 
 TEST_F(TrayDisplayTest, AnimatesThroughTheFramesAndReturnsToIdleOnce) {
     run_timer(std::nullopt, 5);
+    // Built idle: the symbolic icon that panels draw in their own colour, the image beside it.
+    EXPECT_EQ(icon().icon_name, "kestrune-symbolic");
     std::vector<platform::RgbaImage> shown;
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(count(tick(), "set_tray_icon kestrune-tray"), 1u) << "tick " << i;
         shown.push_back(*icon().icon);
+        EXPECT_EQ(icon().icon_name, "") << "tick " << i;  // the frames themselves while a timer runs
         clock.advance(std::chrono::seconds(1));
     }
     const std::vector<platform::RgbaImage> expected = {loop.frames[0], loop.frames[1], loop.frames[2],
@@ -172,6 +175,7 @@ TEST_F(TrayDisplayTest, AnimatesThroughTheFramesAndReturnsToIdleOnce) {
     const auto stopped = tick();
     EXPECT_EQ(count(stopped, "set_tray_icon kestrune-tray"), 1u);
     EXPECT_EQ(icon().icon, loop.idle);
+    EXPECT_EQ(icon().icon_name, "kestrune-symbolic");
     EXPECT_EQ(item("timer"), "Start timer…");
     EXPECT_EQ(item("timer-project"), "No timer running");
     EXPECT_EQ(icon().title, "--:--");

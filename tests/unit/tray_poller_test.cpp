@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "net/http_client.hpp"
@@ -239,6 +241,57 @@ TEST_F(PollerTest, StaleAnswerIsDroppedWhenTheSessionChangedMeanwhile) {
     // The new session polls at once and takes the answer.
     ASSERT_TRUE(tick());
     EXPECT_EQ(tray().running, running_timer);
+}
+
+// A client that answers at once, after running `meanwhile` as if while its request were on its way.
+class InFlightClient : public net::HttpClient {
+public:
+    std::function<void()> meanwhile;
+    support::Result<net::Response> answer = net::Response{};
+    support::Result<net::Response> get(const std::string&, const net::Headers&) override {
+        if (meanwhile) meanwhile();
+        return answer;
+    }
+    support::Result<net::Response> post_json(const std::string&, const net::Headers&, const nlohmann::json&) override {
+        return support::fail("the poller only reads");
+    }
+};
+
+TEST_F(PollerTest, NoAnswerForASessionReplacedWhileItsRequestWasOutIsWritten) {
+    const RunningTimer newer_timer{"Newer", 1714560000, 60};
+    struct Case {
+        const char* name;
+        support::Result<net::Response> answer;
+        std::uint32_t failures_before;
+    };
+    const Case cases[] = {
+        {"a running timer", net::Response{200, running_body}, 0},
+        {"no running timer", net::Response{200, "{}"}, 0},
+        {"401", net::Response{401, "{}"}, 0},
+        {"a third 503 in a row", net::Response{503, "{}"}, 2},
+        {"a third transport failure in a row", support::fail("timed out"), 2},
+    };
+    for (const auto& c : cases) {
+        sign_in("tok-old");
+        poller.failures = c.failures_before;
+        std::uint64_t newer_generation = 0;
+        InFlightClient in_flight;
+        in_flight.answer = c.answer;
+        in_flight.meanwhile = [&] {
+            sign_in("tok-new");
+            state.tray_state.with([&](TrayState& s) {
+                s.running = newer_timer;
+                newer_generation = s.generation;
+            });
+        };
+        ASSERT_TRUE(poll_tick(app, poller, in_flight)) << c.name;
+        const auto after = tray();
+        ASSERT_TRUE(after.session) << c.name;
+        EXPECT_EQ(after.session->token, "tok-new") << c.name;
+        EXPECT_EQ(after.running, newer_timer) << c.name;
+        EXPECT_EQ(after.generation, newer_generation) << c.name;
+        EXPECT_EQ(log_count("tray: session rejected (401), dropped"), 0u) << c.name;
+    }
 }
 
 TEST_F(PollerTest, StaleUnauthorizedDoesNotDropANewerSession) {

@@ -91,6 +91,16 @@ TEST_F(StopTest, SendsThePostTheApiExpects) {
     EXPECT_EQ(nlohmann::json::parse(seen[0].body), (nlohmann::json{{"userId", test_user_id}}));
 }
 
+TEST_F(StopTest, TheStopWaitsFifteenSecondsThroughTheDesktopsProxy) {
+    // Longer than a poll's 8 seconds: a slow stop is still a stop.
+    const auto options = stop_client_options(app);
+    EXPECT_EQ(options.timeout, std::chrono::seconds(15));
+    ASSERT_TRUE(options.proxy_for);
+    fake.proxy = "http://proxy.example:3128";
+    EXPECT_EQ(options.proxy_for("https://api.kestrune.com/api/v1/time-entries/timer/stop"),
+              "http://proxy.example:3128");
+}
+
 TEST_F(StopTest, TransportFailureIsLoggedAndThePollerStillAsked) {
     std::string dead_base;
     {

@@ -105,7 +105,8 @@ public:
     bool has_tray_icon(const std::string& id) override;
     support::Status set_tray_title(const std::string& id, const std::string& title) override;
     support::Status set_tray_tooltip(const std::string& id, const std::string& tooltip) override;
-    support::Status set_tray_icon(const std::string& id, const platform::RgbaImage& icon) override;
+    support::Status set_tray_icon(const std::string& id, const platform::RgbaImage& icon,
+                                  const std::string& icon_name) override;
     support::Status set_tray_visible(const std::string& id, bool visible) override;
     support::Result<bool> is_tray_icon_shown(const std::string& id) override;
     support::Result<platform::RgbaImage> decode_png(const std::vector<std::uint8_t>& png) override;

@@ -46,8 +46,9 @@ support::Status GtkPlatform::set_tray_tooltip(const std::string& id, const std::
     KESTRUNE_ON_TRAY(set_tray_tooltip(id, tooltip));
 }
 
-support::Status GtkPlatform::set_tray_icon(const std::string& id, const platform::RgbaImage& icon) {
-    KESTRUNE_ON_TRAY(set_tray_icon(id, icon));
+support::Status GtkPlatform::set_tray_icon(const std::string& id, const platform::RgbaImage& icon,
+                                           const std::string& icon_name) {
+    KESTRUNE_ON_TRAY(set_tray_icon(id, icon, icon_name));
 }
 
 support::Status GtkPlatform::set_tray_visible(const std::string& id, bool visible) {

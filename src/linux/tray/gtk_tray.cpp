@@ -6,6 +6,7 @@
 
 #include "linux/tray/dbus_menu.hpp"
 #include "linux/tray/glib_util.hpp"
+#include "linux/tray/icon_theme_dir.hpp"
 #include "linux/tray/image_convert.hpp"
 #include "linux/tray/menu_model.hpp"
 #include "linux/tray/popup_menu.hpp"
@@ -123,6 +124,9 @@ struct GtkTray::Impl {
         content.label = target.spec.title;
         content.tooltip = target.spec.tooltip;
         content.icon = target.spec.icon;
+        content.icon_theme_path = icon_theme_dir(target.spec.icon_name);
+        // A name only where the host can find its icon; otherwise the pixmap alone.
+        if (!content.icon_theme_path.empty()) content.icon_name = target.spec.icon_name;
         content.menu_path = target.dbus_menu ? menu_object_path : "";
         content.item_is_menu = target.spec.menu_on_left_click;
 
@@ -226,12 +230,18 @@ support::Status GtkTray::set_tray_tooltip(const std::string& id, const std::stri
     return {};
 }
 
-support::Status GtkTray::set_tray_icon(const std::string& id, const platform::RgbaImage& image) {
+support::Status GtkTray::set_tray_icon(const std::string& id, const platform::RgbaImage& image,
+                                       const std::string& icon_name) {
     Icon* icon = impl_->find(id);
     if (!icon) return support::fail("no such tray icon");
     if (const auto usable = check_image(image); !usable) return usable;
     icon->spec.icon = image;
-    if (icon->sni) icon->sni->set_icon(image);
+    icon->spec.icon_name = icon_name;
+    if (icon->sni) {
+        const std::string theme_dir = icon_theme_dir(icon_name);
+        icon->sni->set_icon(image, theme_dir.empty() ? "" : icon_name, theme_dir);
+    }
+    // XEmbed trays draw the image as it is.
     if (icon->status_icon) icon->status_icon->set_image(image);
     return {};
 }

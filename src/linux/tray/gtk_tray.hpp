@@ -28,7 +28,7 @@ public:
     bool has_tray_icon(const std::string& id) const;
     support::Status set_tray_title(const std::string& id, const std::string& title);
     support::Status set_tray_tooltip(const std::string& id, const std::string& tooltip);
-    support::Status set_tray_icon(const std::string& id, const platform::RgbaImage& icon);
+    support::Status set_tray_icon(const std::string& id, const platform::RgbaImage& icon, const std::string& icon_name);
     support::Status set_tray_visible(const std::string& id, bool visible);
     // Whether a tray shows the icon now; false for an unknown id.
     bool is_tray_icon_shown(const std::string& id) const;

@@ -44,6 +44,7 @@ constexpr const char* introspection_xml = R"xml(<node>
   <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
   <signal name="NewTitle"/>
   <signal name="NewIcon"/>
+  <signal name="NewIconThemePath"><arg name="icon_theme_path" type="s"/></signal>
   <signal name="NewAttentionIcon"/>
   <signal name="NewOverlayIcon"/>
   <signal name="NewToolTip"/>
@@ -145,9 +146,19 @@ void SniItem::set_tooltip(const std::string& tooltip) {
     emit_changed({"ToolTip"});
 }
 
-void SniItem::set_icon(const platform::RgbaImage& icon) {
+void SniItem::set_icon(const platform::RgbaImage& icon, const std::string& icon_name,
+                       const std::string& icon_theme_path) {
     content_.icon = icon;
     argb_ = to_argb32_network(icon);
+    if (!icon_theme_path.empty() && icon_theme_path != content_.icon_theme_path) {
+        content_.icon_theme_path = icon_theme_path;
+        emit("NewIconThemePath", g_variant_new("(s)", icon_theme_path.c_str()));
+        emit_changed({"IconThemePath"});
+    }
+    if (icon_name != content_.icon_name) {
+        content_.icon_name = icon_name;
+        emit_changed({"IconName"});
+    }
     // Once a second while animating: hosts fetch the pixmap on NewIcon, and
     // property caches are only told it changed, not sent its 7 KiB again.
     emit("NewIcon", nullptr);
@@ -218,8 +229,9 @@ GVariant* SniItem::property(const char* name) const {
     if (n == "WindowId") return g_variant_new_int32(0);
     if (n == "IconPixmap") return pixmaps(content_.icon ? &*content_.icon : nullptr, argb_);
     if (n == "OverlayIconPixmap" || n == "AttentionIconPixmap") return no_pixmaps();
-    if (n == "IconThemePath" || n == "IconName" || n == "OverlayIconName" || n == "AttentionIconName" ||
-        n == "AttentionMovieName" || n == "XAyatanaLabelGuide")
+    if (n == "IconName") return g_variant_new_string(content_.icon_name.c_str());
+    if (n == "IconThemePath") return g_variant_new_string(content_.icon_theme_path.c_str());
+    if (n == "OverlayIconName" || n == "AttentionIconName" || n == "AttentionMovieName" || n == "XAyatanaLabelGuide")
         return g_variant_new_string("");
     // The tooltip's title is plain text ("Acme & Co" shows as such); only its description may carry markup.
     if (n == "ToolTip") return g_variant_new("(s@a(iiay)ss)", "", no_pixmaps(), content_.tooltip.c_str(), "");

@@ -37,7 +37,9 @@ struct SniContent {
     std::string name;                         // Title: the program's name, which panels list the item by
     std::string label;                        // XAyatanaLabel: the live text beside the icon
     std::string tooltip;                      // plain text
-    std::optional<platform::RgbaImage> icon;  // already checked
+    std::optional<platform::RgbaImage> icon;  // already checked; IconPixmap
+    std::string icon_name;                    // IconName, shown in the pixmap's place; "" for none
+    std::string icon_theme_path;              // IconThemePath: where the host finds icon_name
     std::string menu_path;                    // empty: no menu
     bool item_is_menu = false;
 };
@@ -59,7 +61,9 @@ public:
 
     void set_label(const std::string& label);
     void set_tooltip(const std::string& tooltip);
-    void set_icon(const platform::RgbaImage& icon);
+    // The pixmap, and the themed icon shown in its place ("" for none) with the
+    // folder that holds it ("" keeps the folder given before).
+    void set_icon(const platform::RgbaImage& icon, const std::string& icon_name, const std::string& icon_theme_path);
 
     // Shown: owns a fresh bus name and registers it with the watcher. Hidden:
     // status "Passive" and the name released, so the watcher drops the item.

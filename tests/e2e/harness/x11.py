@@ -95,6 +95,28 @@ def geometry(env, window):
     return values["x"], values["y"], values["width"], values["height"]
 
 
+def frame_extents(env, window):
+    """(left, right, top, bottom) of the window manager's frame."""
+    text = _run(env, ["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"]).stdout.decode(errors="replace")
+    numbers = [int(n) for n in re.findall(r"\d+", text.split("=", 1)[1])] if "=" in text else []
+    return tuple(numbers) if len(numbers) == 4 else (0, 0, 0, 0)
+
+
+def outer_geometry(env, window):
+    """(x, y, width, height) of the window with its frame, as a user sees it."""
+    x, y, width, height = geometry(env, window)
+    left, right, top, bottom = frame_extents(env, window)
+    return x - left, y - top, width + left + right, height + top + bottom
+
+
+def wait_framed(env, window, timeout=10.0):
+    """The outer geometry once the window manager has framed and placed the window."""
+    def framed():
+        return outer_geometry(env, window) if frame_extents(env, window) != (0, 0, 0, 0) else None
+
+    return wait_until(framed, timeout, "the window's frame")
+
+
 def close_window(env, window):
     """Clicks the close button, as far as the program can tell: the window
     manager sends the window WM_DELETE_WINDOW (wmctrl's _NET_CLOSE_WINDOW)."""

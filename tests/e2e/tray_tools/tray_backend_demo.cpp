@@ -158,7 +158,7 @@ struct Demo {
                 check("text", tray.set_menu_item_text("timer-project", "Demo_project <b>&"));
                 check("title", tray.set_tray_title(icon_id, "▶ " + time));
                 check("tooltip", tray.set_tray_tooltip(icon_id, "Kestrune — Demo_project <b>& · " + time));
-                if (!frames.empty()) check("icon", tray.set_tray_icon(icon_id, frames[(tick - 1) % frames.size()]));
+                if (!frames.empty()) check("icon", tray.set_tray_icon(icon_id, frames[(tick - 1) % frames.size()], ""));
                 say("tick " + std::to_string(tick) + " frame " +
                     std::to_string(frames.empty() ? 0 : (tick - 1) % frames.size()));
             });
