@@ -44,11 +44,17 @@ bool poll_tick(app::App& app, PollerState& state, net::HttpClient& client) {
 
     const auto answer = client.get(running_timer_url(*session), auth_headers(*session));
     // Writes into the tray state only while the session the request was made for is current.
+    // The away watch is woken only when the running timer changes, so that
+    // polls that change nothing never wake it.
     const auto if_current = [&](auto&& change) {
-        app.state.tray_state.with([&](TrayState& s) {
-            if (s.generation == generation) change(s);
+        const bool timer_changed = app.state.tray_state.with([&](TrayState& s) {
+            if (s.generation != generation) return false;
+            const auto before = s.running;
+            change(s);
+            return s.running != before;
         });
         app.state.display_doorbell.ring();
+        if (timer_changed) app.state.away_doorbell.ring();
     };
 
     if (!answer) {
@@ -75,6 +81,8 @@ bool poll_tick(app::App& app, PollerState& state, net::HttpClient& client) {
     }
 
     if (state.failures >= poll_failure_threshold) if_current([](TrayState& s) { s.running.reset(); });
+    app.state.poll_answers.fetch_add(1, std::memory_order_acq_rel);
+    app.state.poll_answer_doorbell.ring();
     return true;
 }
 
