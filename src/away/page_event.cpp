@@ -16,9 +16,12 @@ std::int64_t floor_seconds(std::int64_t ms) { return ms >= 0 ? ms / 1000 : -((-m
 // The origin a page at `url` reports as location.origin.
 std::optional<std::string> origin_of(const std::string& url) {
     const auto parsed = support::parse_url(url);
-    if (!parsed || !parsed->host) return std::nullopt;
-    std::string origin = parsed->scheme + "://" + *parsed->host;
-    if (parsed->port) origin += ":" + std::to_string(*parsed->port);
+    if (!parsed) return std::nullopt;
+    const std::optional<std::string>& host = parsed->host;
+    const std::optional<std::uint16_t>& port = parsed->port;
+    if (!host) return std::nullopt;
+    std::string origin = parsed->scheme + "://" + *host;
+    if (port) origin += ":" + std::to_string(*port);
     return origin;
 }
 

@@ -108,9 +108,9 @@ std::string format_rfc3339_utc(std::int64_t unix_seconds) {
     const unsigned month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
     const std::int64_t year = static_cast<std::int64_t>(year_of_era) + era * 400 + (month <= 2 ? 1 : 0);
     char text[64];
-    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(year), month, day,
-                  static_cast<long long>(second_of_day / 3600), static_cast<long long>(second_of_day / 60 % 60),
-                  static_cast<long long>(second_of_day % 60));
+    (void)std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(year),
+                        month, day, static_cast<long long>(second_of_day / 3600),
+                        static_cast<long long>(second_of_day / 60 % 60), static_cast<long long>(second_of_day % 60));
     return text;
 }
 
