@@ -34,7 +34,8 @@ void begin_away(AwayLoopState& state, std::int64_t at_ms, const tray::RunningTim
 void maybe_back(app::App& app, AwayLoopState& state, std::int64_t at_ms,
                 const std::optional<tray::RunningTimer>& running) {
     if (!state.since_ms || state.idle || state.locked || state.sleeping) return;
-    const std::int64_t from_ms = *state.since_ms;
+    // Time away before the timer started is none of the timer's.
+    const std::int64_t from_ms = std::max(*state.since_ms, state.timer_started_at * 1000);
     const std::int64_t started_at = state.timer_started_at;
     reset_time_away(state);
     const std::int64_t threshold_ms = std::int64_t{state.prefs ? state.prefs->minutes : default_away_minutes} * 60'000;

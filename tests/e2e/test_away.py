@@ -109,7 +109,8 @@ class TimeAway(AwayTestCase):
         self.dev.wait_for_request("a running-timer poll", method="GET", path="/api/v1/time-entries/timer/running")
         holds_for(lambda: self.monitor.idle_watches() == [], 3, "no idle watch without a running timer")
 
-        self.dev.start_timer(session, "Acme Website")
+        # The timer was started (elsewhere) 20 minutes ago.
+        self.dev.start_timer(session, "Acme Website", started_seconds_ago=20 * 60)
         watches = wait_until(self.monitor.idle_watches, 30, "an idle watch once the timer runs")
         self.assertEqual([interval for _id, interval in watches], [10 * 60 * 1000])
         started_at = self.dev.running_timer(session)["timer_started_at"]

@@ -201,6 +201,23 @@ TEST_F(Away, ThresholdAndStartOfTheTimeAway) {
     }
 }
 
+// Away since before the timer started: only the time since the start counts.
+TEST_F(Away, TimeAwayCountsFromTheTimersStartAtTheEarliest) {
+    const std::int64_t started = now() / 1000 - 60;
+    run_timer(started);
+    tick();
+    report(AwaySignal::Idle, now() - 12 * minute_ms);
+    report(AwaySignal::Active, now());
+    EXPECT_EQ(questions_started(), 0u) << "one minute of the timer's time, not twelve";
+
+    // Ten minutes of the timer's time: asked, from the timer's start.
+    report(AwaySignal::Idle, now() - 12 * minute_ms);
+    t.clock.advance(minutes(9));
+    report(AwaySignal::Active, now());
+    ASSERT_EQ(questions_started(), 1u);
+    EXPECT_EQ(t.state.away_question.get()->from_ms, started * 1000);
+}
+
 TEST_F(Away, AskedWithTheTimesAndTheProjectThenKept) {
     UtcZone utc;
     t.clock.wall_ms = 1'700'042'520'000;  // 2023-11-15T10:02:00Z
