@@ -199,6 +199,30 @@
     report('shell-event', { state: shellState() });
   });
 
+  // ---- Time away: the shell tells the page, the page shows it ----
+
+  function showAwayBanner(detail) {
+    let banner = $('away-banner');
+    if (!banner) {
+      banner = document.createElement('div');
+      banner.id = 'away-banner';
+      banner.className = 'away-banner';
+      banner.setAttribute('role', 'status');
+      document.body.prepend(banner);
+    }
+    const from = new Date(detail.from), to = new Date(detail.to);
+    const hhmm = (d) => String(d.getHours()).padStart(2, '0') + ':' + String(d.getMinutes()).padStart(2, '0');
+    banner.textContent = 'Away from ' + hhmm(from) + ' to ' + hhmm(to) + ' (' + Math.floor(detail.seconds / 60) +
+      ' min) while the timer started at ' + detail.timerStartedAt + ' was running. ' +
+      'The service could offer to take that time out here.';
+  }
+
+  window.addEventListener('kestrune:away', (event) => {
+    const detail = event.detail || {};
+    if (document.body) showAwayBanner(detail);
+    report('away', { detail, keys: Object.keys(detail) });
+  });
+
   // ---- The timer card (start page, settings, timer window) ----
 
   function formatElapsed(seconds) {

@@ -76,14 +76,43 @@
     });
   }
 
+  function showAwayPrefs(prefs) {
+    if (!prefs || typeof prefs !== 'object') return;
+    if (typeof prefs.enabled === 'boolean') $('away-enabled').checked = prefs.enabled;
+    if (typeof prefs.minutes === 'number' && document.activeElement !== $('away-minutes'))
+      $('away-minutes').value = String(prefs.minutes);
+    setText('away-error', '', 'muted');
+  }
+
+  function bindAwaySection() {
+    const fail = (e) => setText('away-error', Kestrune.errorText(e), 'error');
+    const enabled = $('away-enabled');
+    enabled.addEventListener('change', () => {
+      const wanted = enabled.checked;
+      Kestrune.invoke('desktop_set_away_prefs', { enabled: wanted }).then(showAwayPrefs, (e) => {
+        enabled.checked = !wanted;
+        fail(e);
+      });
+    });
+    $('away-save-minutes').addEventListener('click', () => {
+      // Sent as typed: the shell says what it takes.
+      const text = $('away-minutes').value.trim();
+      const minutes = /^-?[0-9]+$/.test(text) ? Number(text) : text;
+      Kestrune.invoke('desktop_set_away_prefs', { minutes }).then(showAwayPrefs, fail);
+    });
+  }
+
   Kestrune.mountTimerCard();
   bindTimerWindowSection();
+  bindAwaySection();
   Kestrune.bindCommandButtons((command, value) => {
     if (command === 'desktop_popover_prefs') showPrefs(value);
+    if (command === 'desktop_away_prefs') showAwayPrefs(value);
   });
   // Load the current preferences once the shell is there.
   if (typeof window.__kestruneInvoke === 'function') {
     Kestrune.invoke('desktop_popover_prefs', {}).then(showPrefs, (e) => showShortcutError(Kestrune.errorText(e)));
+    Kestrune.invoke('desktop_away_prefs', {}).then(showAwayPrefs, (e) => setText('away-error', Kestrune.errorText(e), 'error'));
   } else {
     setText('pref-on-top-applies', 'not inside Kestrune Desktop', 'muted');
   }

@@ -153,7 +153,14 @@ void start_route(Services& services, const httplib::Request& req, httplib::Respo
     if (const auto found = body->find("hours"); found != body->end() && found->is_number()) {
         hours = found->get<double>();
     }
-    const auto started = start_timer(services.store, *user_id, project, hours, std::chrono::system_clock::now());
+    // Tests start a timer that has been running for a while already.
+    auto started_at = std::chrono::system_clock::now();
+    if (const auto found = body->find("startedSecondsAgo"); found != body->end() && found->is_number_unsigned()) {
+        const auto ago = found->get<std::uint64_t>();
+        if (ago > 86400) return send_error(res, 400, "startedSecondsAgo is at most a day.");
+        started_at -= std::chrono::seconds(ago);
+    }
+    const auto started = start_timer(services.store, *user_id, project, hours, started_at);
     if (!started) return send_error(res, 409, started.error());
     send_json(res, 201, running_body(*started, *user_id));
 }

@@ -7,13 +7,16 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/away.hpp"
 #include "platform/geometry.hpp"
 #include "support/doorbell.hpp"
 #include "support/executor.hpp"
 #include "support/result.hpp"
 // The ground holds the subsystems' plain records (structs of values, no code):
 // the state record keeps one of each behind its own lock.
+#include "away/away_records.hpp"
 #include "tray/tray_state.hpp"
 #include "update/update_records.hpp"
 
@@ -54,6 +57,18 @@ struct AppState {
     std::atomic<bool> poll_now{false};
     // Wakes the poller, which otherwise sleeps until its next poll is due; rung after poll_now is set.
     support::Doorbell poller_doorbell;
+    // Raised by the poller after every request it sent, answered or not, and
+    // rung then (nobody waits on it but a question about time away).
+    std::atomic<std::uint64_t> poll_answers{0};
+    support::Doorbell poll_answer_doorbell;
+    // Time away: what the away source reported and the away watch has not
+    // taken yet; the watch's bell, rung with every report, whenever the tray
+    // state's running timer changes and when the away preferences change
+    // (away_prefs_changes counts those); the one question open.
+    Guarded<std::vector<platform::AwayEvent>> away_events;
+    support::Doorbell away_doorbell;
+    std::atomic<std::uint64_t> away_prefs_changes{0};
+    Guarded<std::optional<away::AwayQuestion>> away_question;
     std::atomic<bool> popover_placed{false};
     // Set when the close button first found no tray showing the icon (logged once).
     std::atomic<bool> no_tray_host_logged{false};

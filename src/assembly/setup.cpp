@@ -5,6 +5,7 @@
 #include "app/panic.hpp"
 #include "assembly/lifecycle.hpp"
 #include "assembly/page_watch.hpp"
+#include "away/watch.hpp"
 #include "popover/prefs.hpp"
 #include "popover/window.hpp"
 #include "signin/deep_links.hpp"
@@ -74,6 +75,8 @@ void setup_application(App& app) {
 
     require_started(tray::start_poller(app), "running-timer poller");
     require_started(tray::start_display_loop(app), "tray display");
+    // Sleeps until a timer runs; watches for time away only then.
+    require_started(away::start_away_loop(app), "away watch");
     // The sign-in watch and the timer window's command channel share a thread.
     require_started(start_page_watch(app, true), "sign-in watch and timer-window command");
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "away/prefs.hpp"
 #include "bridge/trusted_page.hpp"
 #include "popover/prefs.hpp"
 #include "popover/window.hpp"
@@ -24,6 +25,8 @@ constexpr Guard show_popover_guard{"popover: show", "The timer can only be opene
 constexpr Guard popover_prefs_guard{"popover: prefs", "Timer settings can only be read from Kestrune itself."};
 constexpr Guard set_popover_prefs_guard{"popover: set prefs",
                                         "Timer settings can only be changed from Kestrune itself."};
+constexpr Guard away_prefs_guard{"away: prefs", "Away time settings can only be read from Kestrune itself."};
+constexpr Guard set_away_prefs_guard{"away: set prefs", "Away time settings can only be changed from Kestrune itself."};
 constexpr Guard update_status_guard{"updater: status", "Updates can only be started from Kestrune itself."};
 constexpr Guard check_update_guard{"updater: page check", "Updates can only be checked from Kestrune itself."};
 constexpr Guard install_update_guard{"updater: install", "Updates can only be started from Kestrune itself."};
@@ -106,6 +109,15 @@ bool dispatch_desktop_command(app::App& app, const platform::CommandCall& call, 
         return true;
     }
     if (name == cmd_set_popover_prefs) return dispatch_set_popover_prefs(app, call, respond);
+    if (name == cmd_away_prefs) {
+        run_guarded(app, call, away_prefs_guard, respond, [&] { return away::away_prefs_command(app); });
+        return true;
+    }
+    if (name == cmd_set_away_prefs) {
+        run_guarded(app, call, set_away_prefs_guard, respond,
+                    [&] { return away::set_away_prefs_command(app, call.args); });
+        return true;
+    }
     if (name == cmd_update_status) {
         run_guarded(app, call, update_status_guard, respond, [&] { return update::update_status_command(app); });
         return true;

@@ -1,5 +1,7 @@
 #include "support/rfc3339.hpp"
 
+#include <cstdio>
+
 namespace kestrune::support {
 
 namespace {
@@ -86,6 +88,30 @@ std::optional<std::int64_t> parse_rfc3339_unix_seconds(std::string_view text) {
 
     const std::int64_t days = days_from_civil(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day));
     return days * 86400 + std::int64_t{*hour} * 3600 + std::int64_t{*minute} * 60 + *second - offset_seconds;
+}
+
+std::string format_rfc3339_utc(std::int64_t unix_seconds) {
+    // The inverse of days_from_civil, in the same 400-year eras.
+    std::int64_t days = unix_seconds / 86400;
+    std::int64_t second_of_day = unix_seconds % 86400;
+    if (second_of_day < 0) {
+        second_of_day += 86400;
+        --days;
+    }
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto day_of_era = static_cast<unsigned>(days - era * 146097);
+    const unsigned year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const unsigned day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const unsigned shifted_month = (5 * day_of_year + 2) / 153;
+    const unsigned day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
+    const unsigned month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+    const std::int64_t year = static_cast<std::int64_t>(year_of_era) + era * 400 + (month <= 2 ? 1 : 0);
+    char text[64];
+    (void)std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(year),
+                        month, day, static_cast<long long>(second_of_day / 3600),
+                        static_cast<long long>(second_of_day / 60 % 60), static_cast<long long>(second_of_day % 60));
+    return text;
 }
 
 }  // namespace kestrune::support

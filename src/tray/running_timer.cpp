@@ -60,6 +60,7 @@ std::optional<RunningTimer> parse_running_timer(const nlohmann::json& body) {
 
     RunningTimer timer;
     timer.started_at = *started_at;
+    timer.started_at_text = started->get<std::string>();
     if (const auto hours = body.find("hours"); hours != body.end())
         timer.base_seconds = base_seconds_from_hours(*hours);
     if (const auto project = body.find("project_name"); project != body.end() && project->is_string())

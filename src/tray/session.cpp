@@ -57,7 +57,10 @@ void on_set_session(app::App& app, const std::string& label, const std::string& 
         return Outcome::Accepted;
     });
 
-    if (outcome != Outcome::Unchanged) app.state.display_doorbell.ring();
+    if (outcome != Outcome::Unchanged) {
+        app.state.display_doorbell.ring();
+        app.state.away_doorbell.ring();  // no running timer now: the away watch stops
+    }
     switch (outcome) {
         case Outcome::Cleared: app::log_line(app, log_session_cleared); break;
         case Outcome::Accepted:

@@ -57,4 +57,11 @@ support::Status start_tray_stop(app::App& app) {
     });
 }
 
+bool request_tray_stop(app::App& app) {
+    if (app.state.stop_in_flight.exchange(true)) return false;  // a stop is under way
+    if (start_tray_stop(app)) return true;
+    app.state.stop_in_flight.store(false);
+    return false;
+}
+
 }  // namespace kestrune::tray

@@ -25,4 +25,8 @@ void tray_stop(app::App& app);
 // Runs tray_stop on a thread of its own, which clears stop_in_flight when done.
 support::Status start_tray_stop(app::App& app);
 
+// The stop the tray's timer item sends: starts one unless one is under way
+// (stop_in_flight). False when none was started.
+bool request_tray_stop(app::App& app);
+
 }  // namespace kestrune::tray

@@ -26,9 +26,7 @@ void timer_item_clicked(app::App& app) {
         (void)popover::show_popover(app);
         return;
     }
-    if (app.state.stop_in_flight.exchange(true)) return;  // a stop is under way
-    const auto started = start_tray_stop(app);
-    if (!started) app.state.stop_in_flight.store(false);
+    (void)request_tray_stop(app);
 }
 
 void on_tray_icon_event(app::App& app, const platform::TrayEvent& event) {

@@ -21,6 +21,7 @@ struct RunningTimer {
     std::optional<std::string> project_name;
     std::int64_t started_at = 0;    // Unix seconds, UTC
     std::int64_t base_seconds = 0;  // recorded before this run, never negative
+    std::string started_at_text{};  // the start as the API gave it
     bool operator==(const RunningTimer&) const = default;
 };
 

@@ -500,6 +500,37 @@ void FakePlatform::post_to_main(std::function<void()> fn) {
 
 bool FakePlatform::on_main_thread() { return true; }
 
+Status FakePlatform::start_away_watch(std::chrono::milliseconds idle_after, AwayHandler handler) {
+    if (auto error = record("start_away_watch")) return support::fail(*error);
+    std::lock_guard lock(mutex_);
+    away_idle_after = idle_after;
+    away_handler_ = std::move(handler);
+    return {};
+}
+
+void FakePlatform::stop_away_watch() {
+    (void)record("stop_away_watch");
+    std::lock_guard lock(mutex_);
+    away_idle_after.reset();
+    away_handler_ = nullptr;
+}
+
+bool FakePlatform::away_watching() {
+    std::lock_guard lock(mutex_);
+    return static_cast<bool>(away_handler_);
+}
+
+bool FakePlatform::away(AwaySignal signal, std::int64_t at_ms) {
+    AwayHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = away_handler_;
+    }
+    if (!handler) return false;
+    handler(AwayEvent{signal, at_ms});
+    return true;
+}
+
 namespace {
 
 class FakeUpdater final : public UpdaterHandle {

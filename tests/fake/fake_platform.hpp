@@ -176,6 +176,15 @@ public:
     // Runs while a dialog is "open", before it answers (from the calling thread).
     std::function<void()> while_dialog_open;
 
+    // AwaySource: the watch started now (none when stopped), with the idle
+    // time it was started with; away() delivers a report to its handler.
+    Status start_away_watch(std::chrono::milliseconds idle_after, AwayHandler handler) override;
+    void stop_away_watch() override;
+    bool away_watching();
+    std::optional<std::chrono::milliseconds> away_idle_after;
+    // False when no watch is on (the report goes nowhere, as on the desktop).
+    bool away(AwaySignal signal, std::int64_t at_ms);
+
     // Updater: obtaining fails with `updater_error` when set; each check
     // takes the next scripted result (an empty queue is "no update").
     Result<std::unique_ptr<UpdaterHandle>> obtain_updater(const std::string& running_version) override;
@@ -195,6 +204,7 @@ private:
 
     std::recursive_mutex mutex_;
     std::map<std::string, std::string> failures_;
+    AwayHandler away_handler_;
     // has_window and window_labels, as "has_window label" / "window_labels"
     // (kept apart from `calls`, which tests compare whole).
     std::vector<std::string> lookups_;

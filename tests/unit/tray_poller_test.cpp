@@ -20,7 +20,7 @@ using test::test_user_id;
 
 constexpr const char* running_body =
     R"({"timer_started_at":"2024-05-01T09:30:00Z","hours":"0.5","project_name":"Acme"})";
-const RunningTimer running_timer{"Acme", 1714555800, 1800};
+const RunningTimer running_timer{"Acme", 1714555800, 1800, "2024-05-01T09:30:00Z"};
 
 class PollerTest : public test::TrayTest {
 protected:

@@ -81,7 +81,7 @@ TEST(TrayParseRunningTimer, StartedAtDecidesWhetherATimerRuns) {
     const auto timer = parse_running_timer(
         json{{"timer_started_at", "2024-05-01T11:30:00.123+02:00"}, {"hours", 1.5}, {"project_name", "Acme"}});
     ASSERT_TRUE(timer);
-    EXPECT_EQ(*timer, (RunningTimer{"Acme", may_first_0930, 5400}));
+    EXPECT_EQ(*timer, (RunningTimer{"Acme", may_first_0930, 5400, "2024-05-01T11:30:00.123+02:00"}));
 }
 
 TEST(TrayParseRunningTimer, HoursTable) {

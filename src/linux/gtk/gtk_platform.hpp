@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/window_state.hpp"
+#include "linux/gtk/away_source.hpp"
 #include "linux/gtk/gobject.hpp"
 #include "linux/gtk/main_thread.hpp"
 #include "linux/gtk/x11_frame.hpp"
@@ -141,6 +142,11 @@ public:
     support::Result<std::unique_ptr<platform::UpdaterHandle>> obtain_updater(
         const std::string& running_version) override;
 
+    // AwaySource (away_source.cpp finds and watches the sources). Starting
+    // blocks while it looks for them: called from a worker thread.
+    support::Status start_away_watch(std::chrono::milliseconds idle_after, platform::AwayHandler handler) override;
+    void stop_away_watch() override;
+
     // Lifecycle
     void exit(int code) override;
     support::Status restart() override;
@@ -259,6 +265,9 @@ private:
     // The start-up notification id of a second start, while its hook runs:
     // the window it brings up is presented with it (main thread only).
     std::string pending_startup_id_;
+
+    // The away watch while one is on; main thread only.
+    std::shared_ptr<AwayWatch> away_watch_;
 
     // Runs fn(record) on the main thread for the window `label`, or fails
     // when there is no such window.

@@ -190,10 +190,12 @@ class DevService:
     def api(self, method, path, session, body=None):
         return http(method, API_BASE + path, body, headers={"Authorization": "Bearer " + session["token"]})
 
-    def start_timer(self, session, project_name=None, hours=None):
+    def start_timer(self, session, project_name=None, hours=None, started_seconds_ago=None):
         body = {"userId": session["userId"], "projectName": project_name}
         if hours is not None:
             body["hours"] = hours
+        if started_seconds_ago is not None:
+            body["startedSecondsAgo"] = started_seconds_ago
         answer = self.api("POST", "/time-entries/timer/start", session, body)
         if answer.status != 201:
             raise AssertionError(f"starting a timer answered {answer.status}: {answer.body}")
