@@ -24,7 +24,7 @@ BELOW = {
 }
 # The ground's state record holds one of each of these plain records (structs
 # of values, no code); the subsystems own them.
-ALLOWED = {("app/state.hpp", "tray/tray_state.hpp"), ("app/state.hpp", "update/update_records.hpp")}
+ALLOWED = {("app/state.hpp", "tray/tray_state.hpp"), ("app/state.hpp", "bridge/page_retry_records.hpp"), ("app/state.hpp", "update/update_records.hpp")}
 DESKTOP_HEADERS = re.compile(r"#\s*include\s*<(gtk|gdk|glib|gio|gobject|webkit|webkit2|jsc|libdbusmenu-glib|X11)[/.-]")
 OURS = re.compile(r'#\s*include\s*"([^"]+)"')
 

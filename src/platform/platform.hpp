@@ -2,6 +2,7 @@
 // and the window shell. Implemented by the GTK backend and by the test fake.
 #pragma once
 
+#include "platform/connectivity.hpp"
 #include "platform/facilities.hpp"
 #include "platform/geometry.hpp"
 #include "platform/shell.hpp"
@@ -23,6 +24,7 @@ class Platform : public Shell,
                  public Dialogs,
                  public Updater,
                  public GlobalShortcut,
-                 public Lifecycle {};
+                 public Lifecycle,
+                 public Connectivity {};
 
 }  // namespace kestrune::platform
