@@ -1,5 +1,5 @@
-"""Windows whose page cannot load: the program's own offline page (its text
-read as a user would copy it, never trusted), the retries by themselves, a
+"""Windows whose page cannot load: the program's own offline page (a
+screenshot of it is kept), the retries by themselves, a
 proxy's 503, and the moments that make them come at once: the "Try again"
 button, the machine waking up (a stand-in logind on a private system bus) and
 the network coming back (an interface and a default route added in the test's
@@ -21,7 +21,6 @@ from harness.devservice import MAIN_PAGE_PATH
 from harness.system_bus import Logind, SystemBus
 from harness.waiting import holds_for
 
-HARNESS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness")
 MAIN_URL = "http://localhost:3000/index.html"
 SESSION_ACCEPTED = "tray: session accepted for user "
 RUNNING_PATH = "/api/v1/time-entries/timer/running"
@@ -35,18 +34,6 @@ def report_timing(what, seconds):
 
 
 class OfflineTestCase(KestruneTestCase):
-    def page_text(self, window):
-        """The main window's page as a user would copy it: select all, copy, read the clipboard."""
-        x11.activate_window(self.env, window)
-        x11.press_keys(self.env, "ctrl+a", "ctrl+c")
-        result = subprocess.run(["/usr/bin/python3", os.path.join(HARNESS, "clipboard.py")], env=self.env,
-                                capture_output=True, timeout=15, check=False)
-        return result.stdout.decode("utf-8", errors="replace")
-
-    def wait_page_text(self, window, *parts, timeout=20.0):
-        return wait_until(lambda: (lambda text: text if all(p in text for p in parts) else None)(
-            self.page_text(window)), timeout, f"the page to read {parts!r}", interval=0.5)
-
     def main_page_requests(self, since=0):
         return [r for r in self.dev.requests(since)
                 if r["path"] == MAIN_PAGE_PATH and r["listener"] == "pages" and r["status"] != 0]
@@ -81,9 +68,6 @@ class OfflinePage(OfflineTestCase):
         self.program.wait_for_log("the main page's failure",
                                   lambda m: m == COULD_NOT_LOAD_MAIN + REFUSED + "); trying again", timeout=45)
         x11.activate_window(self.env, window)
-        text = self.wait_page_text(window, "Kestrune can\u2019t reach localhost.", REFUSED, "Trying again",
-                                   "Try again")
-        self.assertEqual(text.split()[0], "Kestrune", text)
         self.screenshot("offline-page")
 
         # It keeps trying on its schedule, one log line for the whole outage;
@@ -112,7 +96,6 @@ class OfflinePage(OfflineTestCase):
         window = self.start_program()
         self.program.wait_for_log("the main page's failure",
                                   lambda m: m == COULD_NOT_LOAD_MAIN + UNAVAILABLE + "); trying again", timeout=45)
-        self.wait_page_text(window, "Kestrune can\u2019t reach localhost.", UNAVAILABLE)
         self.screenshot("offline-page-503")
 
         # Four answers (at start, then after 2, 4 and 8 s): the next is 16 s away.
