@@ -2,7 +2,7 @@
 screenshot of it is kept), the retries by themselves, a
 proxy's 503, and the moments that make them come at once: the "Try again"
 button, the machine waking up (a stand-in logind on a private system bus) and
-the network coming back (an interface and a default route added in the test's
+the network coming back (a veth pair and a default route added in the test's
 private network namespace). Each recovery ends with the session reaching the
 tray and the tray polling.
 
@@ -169,17 +169,19 @@ class ComesBackAtOnce(OfflineTestCase):
     def test_the_network_coming_back_retries_the_page_and_polls_at_once(self):
         if os.environ.get("KESTRUNE_IN_PRIVATE_NETWORK") != "1":
             self.skipTest("changes the network: only inside scripts/in_private_network.sh")
-        ip = ["ip", "link", "show", "dummy0"]
+        ip = ["ip", "link", "show", "kestrune0"]
         if subprocess.run(ip, capture_output=True, check=False).returncode == 0:
-            self.fail("dummy0 exists already in this network namespace")
-        self.addCleanup(lambda: subprocess.run(["ip", "link", "del", "dummy0"], capture_output=True, check=False))
+            self.fail("kestrune0 exists already in this network namespace")
+        self.addCleanup(lambda: subprocess.run(["ip", "link", "del", "kestrune0"], capture_output=True, check=False))
         self.fail_the_main_page_after_sign_in()
 
         def network_up():
-            for command in (["ip", "link", "add", "dummy0", "type", "dummy"],
-                            ["ip", "addr", "add", "10.77.0.2/24", "dev", "dummy0"],
-                            ["ip", "link", "set", "dummy0", "up"],
-                            ["ip", "route", "add", "default", "via", "10.77.0.1"]):
+            # A cable plugged in: a pair of virtual interfaces, an address and a default route.
+            for command in (["ip", "link", "add", "kestrune0", "type", "veth", "peer", "name", "kestrune1"],
+                            ["ip", "addr", "add", "10.77.0.2/24", "dev", "kestrune0"],
+                            ["ip", "link", "set", "kestrune1", "up"],
+                            ["ip", "link", "set", "kestrune0", "up"],
+                            ["ip", "route", "add", "default", "via", "10.77.0.1", "dev", "kestrune0"]):
                 subprocess.run(command, check=True, capture_output=True)
 
         self.expect_retry_and_poll_at_once(network_up, "network: available again; pages and tray try now",
