@@ -134,6 +134,7 @@ class ComesBackAtOnce(OfflineTestCase):
         self.wait_main_page_requests(first + 4, 45)
         self.wait_for_poll(self.dev.last_request_seq(), 25)
         seen = self.dev.last_request_seq()
+        events = self.dev.last_page_event_seq()
         logged = len(self.program.log_messages())
 
         self.dev.set_mode(pages="normal")
@@ -141,7 +142,8 @@ class ComesBackAtOnce(OfflineTestCase):
         trigger()
         self.program.wait_for_log(what, lambda m: m == log_line, after=logged, timeout=10)
         # The next scheduled attempt is at least 10 s away, the next regular poll about 20 s.
-        self.dev.wait_for_page_event("the start page loaded", timeout=8, kind="loaded", page=MAIN_PAGE_PATH)
+        self.dev.wait_for_page_event("the start page loaded", timeout=8, since=events, kind="loaded",
+                                     page=MAIN_PAGE_PATH)
         report_timing(f"{what} path, service reachable -> main page loaded", time.monotonic() - reachable)
         self.wait_for_poll(seen, 8)
         self.program.wait_for_log("the recovery", r"^page: main loaded again after \d+ s$")
