@@ -57,8 +57,9 @@ class OfflineTestCase(KestruneTestCase):
         return session
 
     def wait_for_poll(self, since, timeout):
+        """The tray's poll (the pages ask for the running timer too, from their origin)."""
         return self.dev.wait_for_request("a running-timer poll", since=since, method="GET", path=RUNNING_PATH,
-                                         timeout=timeout)
+                                         where=lambda r: not r.get("origin"), timeout=timeout)
 
 
 class OfflinePage(OfflineTestCase):

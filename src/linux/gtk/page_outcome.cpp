@@ -4,6 +4,7 @@
 // once the load is over. WebKit's own error page is never shown, and a
 // certificate error is never bypassed.
 #include <string_view>
+#include <utility>
 
 #include "bridge/offline_page.hpp"
 #include "bridge/page_retry.hpp"
@@ -61,9 +62,8 @@ void GtkPlatform::note_load_failure(const std::shared_ptr<WindowRecord>& record,
 void GtkPlatform::report_load_outcome(const std::shared_ptr<WindowRecord>& record) {
     WebKitWebView* view = record->webview;
     platform::PageLoadOutcome outcome;
-    if (record->load_failure) {
-        outcome = std::move(*record->load_failure);
-        record->load_failure.reset();
+    if (auto failure = std::exchange(record->load_failure, std::nullopt); failure) {
+        outcome = std::move(*failure);
     } else {
         outcome.url = view_uri_of(view);
         if (WebKitWebResource* resource = webkit_web_view_get_main_resource(view))
