@@ -69,13 +69,13 @@ class OfflinePage(OfflineTestCase):
         self.program.wait_for_log("the main page's failure",
                                   lambda m: m == COULD_NOT_LOAD_MAIN + REFUSED + "); trying again", timeout=45)
         x11.activate_window(self.env, window)
-        self.screenshot("offline-page")
 
         # It keeps trying on its schedule, one log line for the whole outage;
         # the hidden timer window does the same, quietly.
         self.program.wait_for_log("the timer window's failure", r"^page: popover could not load ", timeout=30)
         # Attempts 2, 4 and 8 s after the first: still the one line.
         holds_for(lambda: len(self.could_not_load_lines()) == 1, 14, "one failure line for the whole outage")
+        self.screenshot("offline-page")  # for a look by eye: drawn by now
 
         self.dev.set_mode(pages="normal")
         reachable = time.monotonic()
@@ -97,7 +97,6 @@ class OfflinePage(OfflineTestCase):
         window = self.start_program()
         self.program.wait_for_log("the main page's failure",
                                   lambda m: m == COULD_NOT_LOAD_MAIN + UNAVAILABLE + "); trying again", timeout=45)
-        self.screenshot("offline-page-503")
 
         # Four answers (at start, then after 2, 4 and 8 s): the next is 16 s away.
         self.wait_main_page_requests(4, 40)
@@ -106,6 +105,7 @@ class OfflinePage(OfflineTestCase):
         x11.press_keys(self.env, "Tab", "Return")
         wait_until(lambda: len(self.main_page_requests()) > before, 8, "the page asked again after Try again")
         self.assertEqual(len(self.could_not_load_lines()), 1)
+        self.screenshot("offline-page-503")  # for a look by eye
 
         self.dev.set_mode(pages="normal")
         self.dev.wait_for_page_event("the start page loaded", timeout=40, kind="loaded", page=MAIN_PAGE_PATH)
