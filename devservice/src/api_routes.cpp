@@ -80,7 +80,8 @@ bool require_same_user(const Account& account, const std::optional<std::string>&
 // Applies a test switch; true when it has answered the request already.
 bool misbehave(Services& services, const EndpointMode& mode, httplib::Response& res) {
     switch (mode.behaviour) {
-        case Behaviour::normal: return false;
+        case Behaviour::normal:
+        case Behaviour::down: return false;
         case Behaviour::unauthorized:
             res.set_header("WWW-Authenticate", "Bearer");
             send_error(res, 401, session_invalid_text);

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <list>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,18 @@ int main(int argc, char** argv) {
     api.host = options->api_host;
     api.port = options->api_port;
     configure_api(api, services);
+
+    std::mutex pages_mutex;
+    services.pages_listening = [&](bool listening) -> std::expected<void, std::string> {
+        std::scoped_lock lock(pages_mutex);
+        if (!listening) {
+            stop_listener(pages);
+            return {};
+        }
+        pages.server = std::make_unique<httplib::Server>();
+        configure_pages(pages, services, true);
+        return start_listener(pages);
+    };
 
     for (auto& listener : listeners) {
         if (auto started = start_listener(listener); !started) {

@@ -61,6 +61,14 @@ void add_page_routes(httplib::Server& server, Services& services, const std::str
             if (const char* stand_in = static_page(page)) name = stand_in;
         server.Get(path, [&services, name](const httplib::Request&, httplib::Response& res) {
             hold_page(services.switches);  // a test switch: slow page loads
+            if (pages_mode(services.switches).behaviour == Behaviour::unavailable) {
+                // A test switch: a proxy in front of a service that is away.
+                res.status = 503;
+                res.set_header("Cache-Control", "no-store");
+                res.set_content("<!DOCTYPE html><title>503</title><h1>503 Service Unavailable</h1>\n",
+                                "text/html; charset=utf-8");
+                return;
+            }
             send_page(res, name);
         });
     }

@@ -1,6 +1,10 @@
 // Everything the dev service's listeners share.
 #pragma once
 
+#include <expected>
+#include <functional>
+#include <string>
+
 #include "api_store.hpp"
 #include "feed.hpp"
 #include "options.hpp"
@@ -19,6 +23,9 @@ struct Services {
     RequestLog requests;
     PageDriver driver;
     ReadyTimes ready;
+    // Stops (false) or starts again (true) the listener of the trusted pages
+    // (the pages switch "down"); set once the listeners exist.
+    std::function<std::expected<void, std::string>(bool listening)> pages_listening;
 };
 
 }  // namespace kestrune::devservice

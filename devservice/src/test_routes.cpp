@@ -30,7 +30,7 @@ nlohmann::ordered_json modes_json(Services& services) {
             {"pagesDelayMs", pages.delay.count()}};
 }
 
-// ?running=<behaviour>&stop=<behaviour>&pages=<normal|slow>&delay_ms=<n>
+// ?running=<behaviour>&stop=<behaviour>&pages=<normal|slow|503|down>&delay_ms=<n>
 void mode_route(Services& services, const httplib::Request& req, httplib::Response& res) {
     std::chrono::milliseconds delay{12'000};
     if (req.has_param("delay_ms")) {
@@ -44,9 +44,13 @@ void mode_route(Services& services, const httplib::Request& req, httplib::Respon
     }
     if (req.has_param("pages")) {
         const auto behaviour = behaviour_from_text(req.get_param_value("pages"));
-        if (behaviour != Behaviour::normal && behaviour != Behaviour::slow)
-            return send_error(res, 400, "pages takes normal or slow");
+        if (behaviour != Behaviour::normal && behaviour != Behaviour::slow && behaviour != Behaviour::unavailable &&
+            behaviour != Behaviour::down)
+            return send_error(res, 400, "pages takes normal, slow, 503 or down");
     }
+    for (const char* endpoint : {"running", "stop"})
+        if (req.has_param(endpoint) && behaviour_from_text(req.get_param_value(endpoint)) == Behaviour::down)
+            return send_error(res, 400, "only the pages can be down");
     for (const char* endpoint : {"running", "stop", "pages"}) {
         if (!req.has_param(endpoint)) continue;
         const auto behaviour = behaviour_from_text(req.get_param_value(endpoint));
@@ -57,6 +61,13 @@ void mode_route(Services& services, const httplib::Request& req, httplib::Respon
         } else if (std::string_view(endpoint) == "stop") {
             set_stop_mode(services.switches, mode);
         } else {
+            // "down" stops the pages' listener; any other mode after it starts it again.
+            const bool was_down = pages_mode(services.switches).behaviour == Behaviour::down;
+            const bool down = mode.behaviour == Behaviour::down;
+            if (was_down != down && services.pages_listening) {
+                if (const auto changed = services.pages_listening(!down); !changed)
+                    return send_error(res, 500, changed.error());
+            }
             set_pages_mode(services.switches, mode);
         }
     }
@@ -83,6 +94,9 @@ void sign_in_code_route(Services& services, const httplib::Request& req, httplib
 }
 
 void reset_route(Services& services, const httplib::Request&, httplib::Response& res) {
+    // The pages answer again after a reset.
+    if (pages_mode(services.switches).behaviour == Behaviour::down && services.pages_listening)
+        if (const auto started = services.pages_listening(true); !started) return send_error(res, 500, started.error());
     reset(services.switches);
     set_feed_mode(services.feed, FeedMode::none);
     reset(services.requests);

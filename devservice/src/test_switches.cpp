@@ -8,6 +8,7 @@ std::optional<Behaviour> behaviour_from_text(std::string_view text) {
     if (text == "503") return Behaviour::unavailable;
     if (text == "slow") return Behaviour::slow;
     if (text == "garbage") return Behaviour::garbage;
+    if (text == "down") return Behaviour::down;
     return std::nullopt;
 }
 
@@ -18,6 +19,7 @@ std::string_view behaviour_text(Behaviour behaviour) {
         case Behaviour::unavailable: return "503";
         case Behaviour::slow: return "slow";
         case Behaviour::garbage: return "garbage";
+        case Behaviour::down: return "down";
     }
     return "normal";
 }

@@ -16,6 +16,7 @@ enum class Behaviour {
     unavailable,   // 503
     slow,          // wait `delay`, then answer normally
     garbage,       // 200 with a body that is not JSON
+    down,          // the pages only: nothing listens on the pages' address (connections are refused)
 };
 
 struct EndpointMode {
@@ -28,12 +29,12 @@ struct TestSwitches {
     std::condition_variable wake;
     EndpointMode running;     // GET .../time-entries/timer/running
     EndpointMode stop;        // POST .../time-entries/timer/stop
-    EndpointMode pages;       // the HTML pages (normal or slow only), both copies
+    EndpointMode pages;       // the HTML pages (normal, slow or 503: both copies; down: the trusted one)
     std::uint64_t epoch = 0;  // moves on at every reset, ending slow answers early
     bool shutting_down = false;
 };
 
-// "normal", "401", "503", "slow", "garbage".
+// "normal", "401", "503", "slow", "garbage", "down".
 std::optional<Behaviour> behaviour_from_text(std::string_view text);
 std::string_view behaviour_text(Behaviour behaviour);
 

@@ -17,6 +17,7 @@
 // The ground holds the subsystems' plain records (structs of values, no code):
 // the state record keeps one of each behind its own lock.
 #include "away/away_records.hpp"
+#include "bridge/page_retry_records.hpp"
 #include "tray/tray_state.hpp"
 #include "update/update_records.hpp"
 
@@ -70,6 +71,10 @@ struct AppState {
     std::atomic<std::uint64_t> away_prefs_changes{0};
     Guarded<std::optional<away::AwayQuestion>> away_question;
     std::atomic<bool> popover_placed{false};
+    // The windows whose page could not load, and the bell that wakes the
+    // thread that tries them again (rung after every change of page_retries).
+    Guarded<bridge::PageRetries> page_retries;
+    support::Doorbell page_retry_doorbell;
     // Set when the close button first found no tray showing the icon (logged once).
     std::atomic<bool> no_tray_host_logged{false};
     // The global shortcut registered now (normalised text), and the failure of

@@ -13,6 +13,7 @@
 #include "assembly/command_line.hpp"
 #include "bridge/commands.hpp"
 #include "bridge/page_load.hpp"
+#include "bridge/page_retry.hpp"
 #include "bridge/zoom.hpp"
 #include "popover/shortcut.hpp"
 #include "support/thread.hpp"
@@ -98,6 +99,10 @@ std::vector<platform::FacilitySettings> facility_registrations(const Config& con
 platform::Hooks make_hooks(App& app) {
     platform::Hooks hooks;
     hooks.page_load = [&app](const std::string& label) { bridge::on_page_load(app, label); };
+    hooks.page_load_outcome = [&app](const std::string& label, const platform::PageLoadOutcome& outcome) {
+        bridge::on_page_load_outcome(app, label, outcome);
+    };
+    hooks.offline_retry = [&app](const std::string& label) { bridge::retry_page_now(app, label); };
     hooks.menu_event = [&app](const std::string& id) { bridge::on_app_menu_event(app, id); };
     hooks.command = [&app](const platform::CommandCall& call, platform::CommandResponder respond) {
         return bridge::dispatch_desktop_command(app, call, std::move(respond));

@@ -3,9 +3,11 @@
 #include "app/autostart.hpp"
 #include "app/log.hpp"
 #include "app/panic.hpp"
+#include "assembly/connectivity_events.hpp"
 #include "assembly/lifecycle.hpp"
 #include "assembly/page_watch.hpp"
 #include "away/watch.hpp"
+#include "bridge/page_retry.hpp"
 #include "popover/prefs.hpp"
 #include "popover/window.hpp"
 #include "signin/deep_links.hpp"
@@ -49,6 +51,10 @@ void setup_application(App& app) {
         require_started(signin::start_launch_link_worker(app, std::move(*links)), "launch-link");
 
     require_started(update::start_update_scheduler(app), "update-check");
+    // Pages that cannot load try again by themselves, sooner when the
+    // network comes back or the machine wakes up.
+    require_started(bridge::start_page_retry(app), "page-retry");
+    watch_connectivity(app);
 
     (void)app.platform.set_dark_theme();
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <thread>
 
+#include "bridge/page_retry.hpp"
 #include "support/thread.hpp"
 
 namespace kestrune::bridge {
@@ -68,6 +69,8 @@ void activate_main_window(app::App& app) {
     (void)shell.show("main");
     (void)shell.focus("main");
     (void)shell.eval_script("main", refresh_call);
+    // Brought forward while its page could not load: it tries again now.
+    retry_page_now(app, "main");
 }
 
 support::Status reload_timer_window_later(app::App& app) {

@@ -12,7 +12,11 @@ std::optional<std::string> page_host(std::string_view url) {
 }
 
 PageOrigin classify_page_url(std::string_view url, std::string_view service_web_host) {
-    const auto host = page_host(url);
+    // Only web pages: the program's own offline page (and any other scheme
+    // with a host) is never the service's.
+    const auto parsed = support::parse_url(url);
+    if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https")) return PageOrigin::Untrusted;
+    const auto& host = parsed->host;
     if (!host) return PageOrigin::Untrusted;
     if (*host == "localhost" || *host == "127.0.0.1") return PageOrigin::LoopbackDevelopment;
     if (!service_web_host.empty() && *host == service_web_host) return PageOrigin::Service;

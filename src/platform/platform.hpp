@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/away.hpp"
+#include "platform/connectivity.hpp"
 #include "platform/facilities.hpp"
 #include "platform/geometry.hpp"
 #include "platform/shell.hpp"
@@ -25,6 +26,7 @@ class Platform : public Shell,
                  public Updater,
                  public GlobalShortcut,
                  public Lifecycle,
-                 public AwaySource {};
+                 public AwaySource,
+                 public Connectivity {};
 
 }  // namespace kestrune::platform

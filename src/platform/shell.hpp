@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/facilities.hpp"
+#include "platform/page_loads.hpp"
 #include "support/result.hpp"
 
 namespace kestrune::platform {
@@ -87,6 +88,11 @@ using CommandResponder = std::function<void(std::expected<CommandAnswer, std::st
 
 struct Hooks {
     std::function<void(const std::string& label)> page_load;
+    // How a window's load ended (main thread, once per load, after the load's
+    // notifications).
+    std::function<void(const std::string& label, const PageLoadOutcome&)> page_load_outcome;
+    // The offline page's "Try again" (main thread).
+    std::function<void(const std::string& label)> offline_retry;
     std::function<void(const std::string& menu_id)> menu_event;
     // False when the command is not one of ours; the shell then answers with its own error.
     std::function<bool(const CommandCall&, CommandResponder)> command;

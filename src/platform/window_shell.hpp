@@ -50,6 +50,11 @@ public:
     virtual std::uint64_t wait_url_change(std::uint64_t seen, std::optional<std::chrono::milliseconds> timeout) = 0;
     virtual support::Status navigate(const std::string& label, const std::string& url) = 0;
     virtual support::Status eval_script(const std::string& label, const std::string& script) = 0;
+    // Shows the program's own offline page in the window: `html`, served from
+    // the offline page's origin ("kestrune-offline://<label>/", see
+    // page_loads.hpp), never the service's. The page's "/retry" asks for the
+    // window's page again (Hooks::offline_retry).
+    virtual support::Status show_offline_page(const std::string& label, const std::string& html) = 0;
     virtual support::Status set_zoom(const std::string& label, double factor) = 0;
 
     // window state and actions

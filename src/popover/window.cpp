@@ -2,7 +2,9 @@
 
 #include "app/log.hpp"
 #include "bridge/activation.hpp"
+#include "bridge/page_retry.hpp"
 #include "bridge/page_scripts.hpp"
+#include "bridge/trusted_page.hpp"
 #include "popover/placement.hpp"
 #include "popover/position_file.hpp"
 
@@ -18,8 +20,11 @@ support::Status show_popover(app::App& app, ShowOrigin origin) {
         app::log_line(app, std::string("popover: ") + timer_window_unavailable);
         return support::fail(timer_window_unavailable);
     }
-    (void)shell.eval_script(label, bridge::shell_caps_script);
+    // The capabilities go to the service's page only, never to the offline page.
+    if (bridge::is_trusted_page(app, label)) (void)shell.eval_script(label, bridge::shell_caps_script);
     (void)shell.eval_script(label, bridge::refresh_call);
+    // Brought forward while its page could not load: it tries again now.
+    bridge::retry_page_now(app, label);
 
     // Exactly one caller places the window, and from here on its moves are saved.
     if (!app.state.popover_placed.exchange(true)) first_placement(app, origin);

@@ -19,25 +19,37 @@ namespace kestrune::support {
 struct CommittedUrl {
     std::string url;           // empty until the first document commits
     bool provisional = false;  // a load is pending: the view's URL may name a document that does not exist yet
+    // The latest load failed: the view's URL names the page that could not
+    // load, while the document shown is still the one before it.
+    bool failed = false;
 
     // The program asks the view for a load (before the view's URL changes).
-    void load_requested() { provisional = true; }
+    void load_requested() {
+        provisional = true;
+        failed = false;
+    }
     // The view started a provisional load (of any origin).
-    void load_started() { provisional = true; }
+    void load_started() {
+        provisional = true;
+        failed = false;
+    }
+    // The pending load failed (before or after its document committed).
+    void load_failed() { failed = true; }
     // A new document exists at `view_url`.
     void load_committed(const std::string& view_url) {
         url = view_url;
         provisional = false;
+        failed = false;
     }
     // Nothing is loading any more (finished, failed or cancelled): the view's
     // URL is the shown document's again.
     void load_ended(const std::string& view_url) {
         provisional = false;
-        if (!view_url.empty()) url = view_url;
+        if (!failed && !view_url.empty()) url = view_url;
     }
     // The view's URL changed; `view_loading` is whether the view is loading.
     void uri_changed(const std::string& view_url, bool view_loading) {
-        if (!provisional && !view_loading && !view_url.empty()) url = view_url;
+        if (!provisional && !failed && !view_loading && !view_url.empty()) url = view_url;
     }
 };
 

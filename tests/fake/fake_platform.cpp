@@ -164,6 +164,21 @@ Status FakePlatform::navigate(const std::string& label, const std::string& url) 
     return {};
 }
 
+Status FakePlatform::show_offline_page(const std::string& label, const std::string& html) {
+    FAKE_WINDOW_OP("show_offline_page");
+    w->offline_html = html;
+    w->url = std::string(offline_page_scheme) + "://" + label + "/";
+    w->provisional_url.reset();
+    return {};
+}
+
+Status FakePlatform::watch_connectivity(std::function<void(ConnectivityChange)> handler) {
+    if (auto error = record("watch_connectivity")) return support::fail(*error);
+    std::lock_guard lock(mutex_);
+    connectivity_handler = std::move(handler);
+    return {};
+}
+
 Status FakePlatform::eval_script(const std::string& label, const std::string& script) {
     FAKE_WINDOW_OP("eval_script");
     w->scripts.push_back(script);

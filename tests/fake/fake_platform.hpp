@@ -32,7 +32,8 @@ public:
         PhysicalPosition position;
         PhysicalSize size{800, 600};
         std::optional<double> zoom;
-        std::vector<std::string> scripts;  // evaluated, in order
+        std::vector<std::string> scripts;         // evaluated, in order
+        std::optional<std::string> offline_html;  // the offline page last shown
         WindowEventHandler handler;
     };
     struct MenuItem {
@@ -111,6 +112,8 @@ public:
     std::uint64_t wait_url_change(std::uint64_t seen, std::optional<std::chrono::milliseconds> timeout) override;
     Status navigate(const std::string& label, const std::string& url) override;
     Status eval_script(const std::string& label, const std::string& script) override;
+    // Shows the page at the offline origin's URL, as the shell would once it loaded.
+    Status show_offline_page(const std::string& label, const std::string& html) override;
     Status set_zoom(const std::string& label, double factor) override;
     Status show(const std::string& label) override;
     Status hide(const std::string& label) override;
@@ -162,6 +165,10 @@ public:
     Status restart() override;
     void post_to_main(std::function<void()> fn) override;
     bool on_main_thread() override;
+
+    // Connectivity: the handler given, which tests call to report a change.
+    Status watch_connectivity(std::function<void(ConnectivityChange)> handler) override;
+    std::function<void(ConnectivityChange)> connectivity_handler;
 
     // Dialog answers, consumed in order; an empty queue answers "no".
     std::vector<bool> dialog_answers;

@@ -25,6 +25,9 @@ Step committed(const char* url) {
 Step ended(const char* url) {
     return [url](support::CommittedUrl& c) { c.load_ended(url); };
 }
+Step failed() {
+    return [](support::CommittedUrl& c) { c.load_failed(); };
+}
 Step uri(const char* url, bool loading) {
     return [url, loading](support::CommittedUrl& c) { c.uri_changed(url, loading); };
 }
@@ -61,6 +64,18 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"program load, failed",
                      {requested(), uri(settings, true), started(), ended(untrusted), uri(untrusted, false)},
                      untrusted},
+        // A load that failed before its document committed: the view keeps
+        // naming the page it could not load, the old document stays.
+        SequenceCase{"program load, failed, the view still names its target",
+                     {requested(), uri(settings, true), started(), failed(), ended(settings), uri(settings, false)},
+                     untrusted},
+        SequenceCase{"failed, then the next load commits",
+                     {started(), failed(), ended(settings), requested(), started(),
+                      committed("kestrune-offline://main/"), ended("kestrune-offline://main/")},
+                     "kestrune-offline://main/"},
+        SequenceCase{"failed after its document committed",
+                     {started(), committed(settings), failed(), ended(settings)},
+                     settings},
         // A load the view reports as pending before any notification of ours.
         SequenceCase{"pending in the view only", {uri(settings, true)}, untrusted},
         // The page navigates itself.

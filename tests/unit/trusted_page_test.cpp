@@ -39,7 +39,13 @@ INSTANTIATE_TEST_SUITE_P(
                     OriginCase{"data:text/html,hello", PageOrigin::Untrusted},
                     OriginCase{"about:blank", PageOrigin::Untrusted},
                     OriginCase{"file:///home/u/page.html", PageOrigin::Untrusted},
-                    OriginCase{"", PageOrigin::Untrusted}, OriginCase{"not a url", PageOrigin::Untrusted},
+                    // The program's offline page, whatever its host says, and other schemes with a host.
+                    OriginCase{"kestrune-offline://main/", PageOrigin::Untrusted},
+                    OriginCase{"kestrune-offline://localhost/", PageOrigin::Untrusted},
+                    OriginCase{"kestrune-offline://app.kestrune.com/retry", PageOrigin::Untrusted},
+                    OriginCase{"ftp://localhost/", PageOrigin::Untrusted},
+                    OriginCase{"ws://localhost:3000/", PageOrigin::Untrusted}, OriginCase{"", PageOrigin::Untrusted},
+                    OriginCase{"not a url", PageOrigin::Untrusted},
                     // As WebKit writes them: read as a browser reads them.
                     OriginCase{"http://localhost:3000/list?filter[from]=2026-01-01&q=50%",
                                PageOrigin::LoopbackDevelopment},

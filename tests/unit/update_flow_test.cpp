@@ -258,6 +258,20 @@ TEST_F(LoopTest, FirstRunAtOnceThenHourly) {
     EXPECT_EQ(t.platform.checks, 2);
 }
 
+// A machine that slept through hours of checks: one check on waking, then hourly again.
+TEST_F(LoopTest, AfterALongSleepOneCheckNotOnePerMissedHour) {
+    current();
+    EXPECT_EQ(update_loop_tick(t.app, state), UpdateOutcome::Done);
+    at(10 * 3'600'000 + 5);
+    current();
+    current();
+    EXPECT_EQ(update_loop_tick(t.app, state), UpdateOutcome::Done);
+    EXPECT_EQ(update_loop_tick(t.app, state), std::nullopt);
+    at(10 * 3'600'000 + 60'000);
+    EXPECT_EQ(update_loop_tick(t.app, state), std::nullopt);
+    EXPECT_EQ(t.platform.checks, 2);
+}
+
 TEST_F(LoopTest, BackOffAfterFailuresAndBackToHourly) {
     struct Step {
         std::int64_t at_ms;

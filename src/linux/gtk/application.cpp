@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "linux/gtk/connectivity.hpp"
 #include "linux/gtk/desktop_files.hpp"
 #include "linux/gtk/gtk_platform.hpp"
 #include "linux/gtk/make_platform.hpp"

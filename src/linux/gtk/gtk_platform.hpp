@@ -32,6 +32,8 @@
 
 namespace kestrune::gtk {
 
+class ConnectivityWatch;
+
 // One window of the shell. Lives in GtkPlatform::windows_ while its GtkWindow
 // exists; signal handlers and late callbacks hold a weak_ptr to it.
 struct WindowRecord {
@@ -46,6 +48,10 @@ struct WindowRecord {
     // A hidden window's first page, held back until the first shown page has
     // loaded (see GtkPlatform::load_deferred_pages); empty once loaded.
     std::string deferred_url;
+    // The program's offline page shown in this window (served at its own origin).
+    std::string offline_html;
+    // How the current load failed, once it has (reported when it finishes).
+    std::optional<platform::PageLoadOutcome> load_failure;
     // The last geometry reported to the handler, physical pixels.
     std::optional<platform::PhysicalPosition> reported_position;
     std::optional<platform::PhysicalSize> reported_size;
@@ -78,6 +84,7 @@ public:
     std::uint64_t wait_url_change(std::uint64_t seen, std::optional<std::chrono::milliseconds> timeout) override;
     support::Status navigate(const std::string& label, const std::string& url) override;
     support::Status eval_script(const std::string& label, const std::string& script) override;
+    support::Status show_offline_page(const std::string& label, const std::string& html) override;
     support::Status set_zoom(const std::string& label, double factor) override;
     support::Status show(const std::string& label) override;
     support::Status hide(const std::string& label) override;
@@ -147,6 +154,9 @@ public:
     support::Status start_away_watch(std::chrono::milliseconds idle_after, platform::AwayHandler handler) override;
     void stop_away_watch() override;
 
+    // Connectivity (connectivity.cpp)
+    support::Status watch_connectivity(std::function<void(platform::ConnectivityChange)> handler) override;
+
     // Lifecycle
     void exit(int code) override;
     support::Status restart() override;
@@ -195,6 +205,15 @@ private:
     // Loads the page held back for this window, if any (main thread).
     void load_deferred_page(WindowRecord& record);
 
+    // page_outcome.cpp: the load's outcome, kept and reported
+    void note_load_failure(const std::shared_ptr<WindowRecord>& record, platform::PageLoadOutcome failure);
+    void report_load_outcome(const std::shared_ptr<WindowRecord>& record);
+    void attach_load_outcome(const std::shared_ptr<WindowRecord>& record);
+
+    // offline_scheme.cpp: the offline page's origin
+    void register_offline_scheme(WebKitWebContext* context);
+    void answer_offline_request(WebKitURISchemeRequest* request);
+
     // window_events.cpp
     void attach_window_events(const std::shared_ptr<WindowRecord>& record);
     void deliver(const std::shared_ptr<WindowRecord>& record, const platform::WindowEvent& event);
@@ -235,6 +254,7 @@ private:
 
     ObjectRef<GtkApplication> application_;
     ObjectRef<WebKitWebContext> web_context_;
+    std::unique_ptr<class ConnectivityWatch> connectivity_;
     std::unique_ptr<GtkTray> tray_;
     std::map<std::string, std::shared_ptr<WindowRecord>> windows_;  // main thread only
     bool primary_started_ = false;

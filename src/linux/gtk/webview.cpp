@@ -45,6 +45,7 @@ WebKitWebContext* GtkPlatform::web_context() {
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
                                                  cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     web_context_ = ObjectRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+    register_offline_scheme(web_context_.get());
     return web_context_.get();
 }
 
@@ -72,6 +73,7 @@ WebKitWebView* GtkPlatform::create_webview(const std::shared_ptr<WindowRecord>& 
     if (config.private_browsing) {
         private_context = ObjectRef<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral());
         context = private_context.get();
+        register_offline_scheme(context);
     }
 
     // Every window after the first shares the first one's web process (a
@@ -93,6 +95,8 @@ WebKitWebView* GtkPlatform::create_webview(const std::shared_ptr<WindowRecord>& 
     if (!config.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(view));
 
     attach_page_bridge(record, content.get());
+    record->webview = view;
+    attach_load_outcome(record);
 
     const std::weak_ptr<WindowRecord> weak = record;
     const std::string label = config.label;
