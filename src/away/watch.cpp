@@ -111,6 +111,14 @@ void away_tick(app::App& app, AwayLoopState& state) {
         std::chrono::minutes(state.prefs ? state.prefs->minutes : default_away_minutes);
 
     if (state.watching && (!want || idle_after != state.watched_idle)) {
+        // The timer stopped (or was turned off) while the user is still away:
+        // a time away already long enough would have asked; say why it won't.
+        if (!running && state.since_ms) {
+            const std::int64_t from_ms = std::max(*state.since_ms, state.timer_started_at * 1000);
+            const std::int64_t threshold_ms =
+                std::int64_t{state.prefs ? state.prefs->minutes : default_away_minutes} * 60'000;
+            if (app.clock.wall_millis() - from_ms >= threshold_ms) app::log_line(app, log_stopped_meanwhile);
+        }
         app.platform.stop_away_watch();
         state.watching = false;
         reset_time_away(state);

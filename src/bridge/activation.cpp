@@ -76,7 +76,10 @@ void activate_main_window(app::App& app) {
 support::Status reload_timer_window_later(app::App& app) {
     return app.spawn("popover-reload", [&app] {
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-        if (app.platform.has_window("popover")) (void)app.platform.navigate("popover", app.config.web_url("/popover"));
+        if (app.platform.has_window("popover")) {
+            bridge::note_navigation(app, "popover");
+            (void)app.platform.navigate("popover", app.config.web_url("/popover"));
+        }
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/quit.hpp"
 #include "bridge/activation.hpp"
+#include "bridge/page_retry.hpp"
 #include "support/thread.hpp"
 
 namespace kestrune::bridge {
@@ -23,6 +24,7 @@ void run_timer_window_command(app::App& app, const std::string& command) {
         activate_main_window(app);
         (void)shell.hide("popover");
     } else if (command == "open-settings") {
+        bridge::note_navigation(app, "main");
         (void)shell.navigate("main", app.config.web_url("/settings"));
         activate_main_window(app);
         (void)shell.hide("popover");

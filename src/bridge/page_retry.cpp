@@ -75,7 +75,13 @@ void on_page_load_outcome(app::App& app, const std::string& label, const platfor
             const auto it = retries.windows.find(label);
             if (it == retries.windows.end()) return;
             if (outcome.result == platform::PageLoadResult::Cancelled) {
-                // Replaced by another navigation: the schedule goes on.
+                // A load that the program's own navigation replaced is old
+                // news: the load on its way now decides.
+                if (it->second.replaced > 0) {
+                    --it->second.replaced;
+                    return;
+                }
+                // The attempt was replaced by another navigation: the schedule goes on.
                 it->second.loading = false;
                 if (it->second.due <= now) it->second.due = now + retry_delay(1, it->second.kind);
                 return;
@@ -97,13 +103,14 @@ void on_page_load_outcome(app::App& app, const std::string& label, const platfor
         auto [it, inserted] = retries.windows.try_emplace(label);
         PageRetry& retry = it->second;
         first = inserted;
-        if (inserted) {
-            retry.since = now;
-            retry.url = page_to_retry(app, label, outcome.url);
-        }
+        if (inserted) retry.since = now;
+        // The latest page that failed (a sign-in callback, the settings page)
+        // is the one to try again.
+        retry.url = page_to_retry(app, label, outcome.url);
         retry.kind = *kind;
         retry.error = error;
         retry.loading = false;
+        retry.replaced = 0;
         if (retry.failures < UINT32_MAX) ++retry.failures;
         delay = retry_delay(retry.failures, retry.kind);
         retry.due = now + delay;
@@ -133,11 +140,22 @@ void retry_page_now(app::App& app, const std::string& label) {
     if (changed) app.state.page_retry_doorbell.ring();
 }
 
+void note_navigation(app::App& app, const std::string& label) {
+    app.state.page_retries.with([&](PageRetries& retries) {
+        const auto it = retries.windows.find(label);
+        if (it == retries.windows.end()) return;
+        if (it->second.loading) ++it->second.replaced;  // its cancellation will follow
+        it->second.loading = true;
+    });
+}
+
 void retry_pages_now(app::App& app) {
     const auto now = app.clock.monotonic();
     app.state.page_retries.with([&](PageRetries& retries) {
         for (auto& [label, retry] : retries.windows) {
-            if (retry.loading) continue;
+            // A certificate error is tried again only at the slowest pace,
+            // whatever the network does.
+            if (retry.loading || retry.kind == LoadFailureKind::Tls) continue;
             retry.failures = 0;
             retry.due = now;
         }

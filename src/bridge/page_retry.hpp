@@ -43,6 +43,13 @@ void on_page_load_outcome(app::App& app, const std::string& label, const platfor
 // is not failing or an attempt is on its way.
 void retry_page_now(app::App& app, const std::string& label);
 
+// The program is about to load a page in the window itself (the sign-in
+// callback, the settings page, a reload): while the window is in an outage,
+// that load counts as the attempt on its way, so a retry never replaces it,
+// and its outcome ends the outage or goes on with the schedule. Call it
+// before the navigation.
+void note_navigation(app::App& app, const std::string& label);
+
 // The same for every failing window (the network is back, the machine woke up).
 void retry_pages_now(app::App& app);
 

@@ -20,6 +20,7 @@ struct PageRetry {
     std::chrono::steady_clock::time_point due{};    // the next attempt
     std::uint32_t failures = 0;                     // attempts failed since the schedule last started over
     bool loading = false;                           // an attempt is on its way
+    std::uint32_t replaced = 0;                     // loads on their way that the program's own navigation replaced
 };
 
 struct PageRetries {

@@ -2,6 +2,7 @@
 
 #include "app/log.hpp"
 #include "bridge/activation.hpp"
+#include "bridge/page_retry.hpp"
 #include "support/url.hpp"
 
 namespace kestrune::signin {
@@ -12,7 +13,8 @@ void complete_login(app::App& app, const std::string& code) {
         if (const auto parsed = support::parse_url(callback); !parsed)
             app::log_line(app, bad_callback_prefix + parsed.error() + ")");
         else
-            (void)app.platform.navigate("main", callback);
+            bridge::note_navigation(app, "main");
+        (void)app.platform.navigate("main", callback);
     }
     bridge::activate_main_window(app);
     (void)bridge::reload_timer_window_later(app);

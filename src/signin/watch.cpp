@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/log.hpp"
+#include "bridge/page_retry.hpp"
 #include "support/url.hpp"
 
 namespace kestrune::signin {
@@ -31,6 +32,7 @@ void hand_off(app::App& app, SignInWatch& watch, const WatchedWindow& window) {
     else
         app::log_line(app, "bounce: " + label + " \u2192 browser, NO loopback (deep-link fallback)");
     (void)app.platform.open_with_system(browser_sign_in_url(app.config, listener));
+    bridge::note_navigation(app, label);
     (void)app.platform.navigate(label, app.config.web_url(window.home_path));
 }
 

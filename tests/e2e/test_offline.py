@@ -129,10 +129,11 @@ class ComesBackAtOnce(OfflineTestCase):
         return window
 
     def expect_retry_and_poll_at_once(self, trigger, log_line, what):
-        # Attempts after 2, 4, 8 and 16 s: the next is 30 s away, and a
-        # regular poll (every 20 s) comes before it.
+        # Attempts after 2, 4, 8, 16 and 30 s: the next is 60 s away, so a
+        # regular poll (every 20 s) and the trigger both come well before it,
+        # and only the trigger can load the page within the wait below.
         first = len(self.main_page_requests())
-        self.wait_main_page_requests(first + 4, 45)
+        self.wait_main_page_requests(first + 5, 80)
         self.wait_for_poll(self.dev.last_request_seq(), 25)
         seen = self.dev.last_request_seq()
         events = self.dev.last_page_event_seq()
@@ -142,7 +143,7 @@ class ComesBackAtOnce(OfflineTestCase):
         reachable = time.monotonic()
         trigger()
         self.program.wait_for_log(what, lambda m: m == log_line, after=logged, timeout=10)
-        # The next scheduled attempt is at least 10 s away, the next regular poll about 20 s.
+        # The next scheduled attempt is at least 30 s away, the next regular poll about 20 s.
         self.dev.wait_for_page_event("the start page loaded", timeout=8, since=events, kind="loaded",
                                      page=MAIN_PAGE_PATH)
         report_timing(f"{what} path, service reachable -> main page loaded", time.monotonic() - reachable)

@@ -296,6 +296,29 @@ TEST_F(Away, NoQuestionWhenTheTimerStoppedMeanwhile) {
     EXPECT_EQ(away_log().size(), 2u);
 }
 
+TEST_F(Away, NoQuestionWhenThePollerSeesTheStopWhileTheUserIsStillAway) {
+    // Stopped elsewhere 30 minutes into a time away: the watch ends before the
+    // user is back, and the log says why no question comes.
+    run_timer();
+    tick();
+    report(AwaySignal::Idle, now());
+    t.clock.advance(minutes(30));
+    no_timer();
+    tick();
+    EXPECT_FALSE(t.platform.away_watching());
+    EXPECT_EQ(questions_started(), 0u);
+    EXPECT_EQ(away_log(), std::vector<std::string>{"away: no question, the timer stopped meanwhile"});
+
+    // A short time away that ends with the timer is no news.
+    run_timer();
+    tick();
+    report(AwaySignal::Idle, now());
+    t.clock.advance(minutes(3));
+    no_timer();
+    tick();
+    EXPECT_EQ(away_log().size(), 1u);
+}
+
 TEST_F(Away, NoQuestionWhenTheEarlyPollFindsTheTimerStopped) {
     run_timer();
     tick();

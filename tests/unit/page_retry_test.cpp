@@ -205,6 +205,50 @@ TEST_F(PageRetry, BringingTheWindowForwardTriesItsPageAtOnce) {
     EXPECT_EQ(attempts(), 1u);
 }
 
+TEST_F(PageRetry, AProgramsOwnLoadDuringAnOutageIsNeverReplacedByARetry) {
+    // The sign-in callback (or the settings page) is loaded into a window that
+    // shows the offline page, then the window is brought forward.
+    fail();
+    bridge::note_navigation(t.app, "main");
+    bridge::activate_main_window(t.app);
+    t.clock.advance(seconds(5));
+    (void)tick();
+    EXPECT_EQ(attempts(), 0u) << "the callback's load decides";
+    bridge::on_page_load_outcome(t.app, "main", loaded("http://localhost:3000/auth/callback?code=c"));
+    EXPECT_EQ(t.log_messages().back(), "page: main loaded again after 5 s");
+    EXPECT_EQ(tick(), std::nullopt);
+}
+
+TEST_F(PageRetry, AnAttemptReplacedByTheProgramsOwnLoadKeepsTheSchedule) {
+    fail();
+    t.clock.advance(seconds(2));
+    (void)tick();
+    ASSERT_EQ(attempts(), 1u);
+    // The program loads its own page over the attempt; the attempt's
+    // cancellation comes after.
+    bridge::note_navigation(t.app, "main");
+    bridge::on_page_load_outcome(t.app, "main", {PageLoadResult::Cancelled, main_page, "", 0});
+    t.clock.advance(seconds(10));
+    EXPECT_EQ(tick(), std::nullopt) << "a load is on its way";
+    EXPECT_EQ(attempts(), 1u);
+    // That load fails too: the schedule goes on where it was.
+    fail(refused("http://localhost:3000/settings"));
+    EXPECT_EQ(tick(), now() + seconds(4));
+    // An attempt the user replaces ("Try again" while it loads) is tried again.
+    t.clock.advance(seconds(4));
+    (void)tick();
+    ASSERT_EQ(attempts(), 2u);
+    bridge::on_page_load_outcome(t.app, "main", {PageLoadResult::Cancelled, "http://localhost:3000/settings", "", 0});
+    EXPECT_EQ(tick(), now() + seconds(2));
+}
+
+TEST_F(PageRetry, ACertificateErrorIsNotTriedAtOnceWhenTheNetworkComesBack) {
+    fail({PageLoadResult::TlsError, main_page, "The certificate is not trusted.", 0});
+    app::on_connectivity_change(t.app, platform::ConnectivityChange::NetworkAvailable);
+    EXPECT_EQ(tick(), now() + seconds(60));
+    EXPECT_EQ(attempts(), 0u);
+}
+
 TEST_F(PageRetry, ThePageThatFailedIsTriedAgainWhenItIsTheServicesElseTheHomePage) {
     fail(refused("http://localhost:3000/settings"));
     t.clock.advance(seconds(2));
