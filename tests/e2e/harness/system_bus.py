@@ -2,12 +2,12 @@
 stand-in for logind on it that says the machine went to sleep and woke up."""
 
 import os
-import select
 
 import dbus
 import dbus.lowlevel
 
 from . import processes
+from .bus import start_dbus_daemon
 
 LOGIND_NAME = "org.freedesktop.login1"
 LOGIND_PATH = "/org/freedesktop/login1"
@@ -41,28 +41,8 @@ class SystemBus:
         config = os.path.join(self.workdir, "system-bus.conf")
         with open(config, "w", encoding="utf-8") as out:
             out.write(_CONFIG.format(socket=os.path.join(self.workdir, "system_bus_socket")))
-        read_end, write_end = os.pipe()
-        try:
-            self.daemon = processes.spawn(
-                ["dbus-daemon", f"--config-file={config}", "--nofork", f"--print-address={write_end}"],
-                env=env, stdout_path=os.path.join(self.log_dir, "system-dbus.out"),
-                stderr_path=os.path.join(self.log_dir, "system-dbus.err"), pass_fds=(write_end,))
-            os.close(write_end)
-            write_end = None
-            text = b""
-            while not text.endswith(b"\n"):
-                ready, _, _ = select.select([read_end], [], [], timeout)
-                if not ready:
-                    raise RuntimeError("the system dbus-daemon did not print its address")
-                chunk = os.read(read_end, 4096)
-                if not chunk:
-                    raise RuntimeError("the system dbus-daemon ended before printing its address")
-                text += chunk
-            self.address = text.decode().strip()
-        finally:
-            os.close(read_end)
-            if write_end is not None:
-                os.close(write_end)
+        self.daemon, self.address = start_dbus_daemon([f"--config-file={config}"], env, self.log_dir, "system-dbus",
+                                                      timeout)
         return self
 
     def stop(self):
