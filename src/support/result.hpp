@@ -1,5 +1,5 @@
 // The result type every fallible operation returns: a value, or the failure's
-// text (the spec's message or the platform's error description).
+// text (the message the user or the log sees, or the platform's error description).
 #pragma once
 
 #include <expected>
