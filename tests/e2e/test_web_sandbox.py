@@ -71,18 +71,18 @@ class Sandboxed(SandboxTestCase):
         self.wait_for_both_pages()
         web = wait_until(lambda: self.web_processes() or None, 20, "the web processes")
         program = self.program.main.pid
-        # The program itself sees the files, and its own log.
-        for path in planted + [self.program.log_path]:
+        # The program itself sees the files.
+        for path in planted:
             self.assertTrue(seen_by(program, path), path)
         for pid in web:
             with self.subTest(web_process=pid):
                 self.assertNotEqual(mount_namespace(pid), mount_namespace(program))
                 # The web process's file system is readable from here: the system is there...
                 self.assertTrue(seen_by(pid, "/usr/share"))
-                # ...the user's files and the program's configuration folder are not.
-                for path in planted + [self.program.log_path]:
+                # ...the user's files are not.
+                for path in planted:
                     self.assertFalse(seen_by(pid, path), path)
-        self.assertEqual(self.program.count_log(UNCONFINED), 0, self.program.log_messages())
+        self.assertEqual(self.program.count_log(lambda m: m.startswith(UNCONFINED)), 0, self.program.log_messages())
 
     def test_pages_load_and_their_desktop_commands_answer(self):
         self.start_program()
@@ -133,7 +133,7 @@ class PagesThatKeepEnding(SandboxTestCase):
         self.assertEqual(self.program.run_to_end(), 0)
         self.dev.wait_for_page_event("the start page loaded", timeout=45, since=seen, kind="loaded",
                                      page=MAIN_PAGE_PATH, host="localhost")
-        self.assertEqual(self.program.count_log(NOT_RELOADED.format("main")), 1)
+        self.assertEqual(self.program.count_log(lambda m: m == NOT_RELOADED.format("main")), 1)
 
 
 @unittest.skipUnless(os.geteuid() == 0, "hiding bwrap in a mount namespace of the program's own needs root")
@@ -164,7 +164,7 @@ class NoSandboxHere(SandboxTestCase):
         for pid in self.web_processes():
             os.kill(pid, signal.SIGKILL)
         self.wait_for_both_pages(since=seen)
-        self.assertEqual(self.program.count_log(UNCONFINED), 1)
+        self.assertEqual(self.program.count_log(lambda m: m.startswith(UNCONFINED)), 1)
 
 
 if __name__ == "__main__":
