@@ -136,10 +136,9 @@ class PagesThatKeepEnding(SandboxTestCase):
         self.assertEqual(self.program.count_log(lambda m: m == NOT_RELOADED.format("main")), 1)
 
 
-@unittest.skipUnless(os.geteuid() == 0, "hiding bwrap in a mount namespace of the program's own needs root")
+@unittest.skipUnless(os.geteuid() == 0, "making the sandbox unavailable to the program alone needs root")
 class NoSandboxHere(SandboxTestCase):
-    def setUp(self):
-        super().setUp()
+    def test_bwrap_missing(self):
         # bwrap not installed, as the program sees it: an empty file in its
         # place, in a mount namespace of the program's own.
         stand_in = os.path.join(self.tmp, "no-bwrap")
@@ -148,20 +147,30 @@ class NoSandboxHere(SandboxTestCase):
         self.program.command_prefix = [
             "unshare", "--mount", "--propagation", "private", "--",
             "sh", "-c", 'mount --bind "$1" /usr/bin/bwrap && shift && exec "$@"', "sh", stand_in]
+        self.check_unconfined("no program /usr/bin/bwrap")
 
-    def test_the_log_says_why_once_and_the_pages_work_as_before(self):
+    def test_namespaces_refused(self):
+        # As in a container without the capability to make namespaces: root
+        # without CAP_SYS_ADMIN, which a sandbox of a root process needs.
+        self.program.command_prefix = ["setpriv", "--bounding-set=-sys_admin", "--inh-caps=-sys_admin"]
+        self.check_unconfined("bwrap: Creating new namespace failed: Operation not permitted")
+
+    def check_unconfined(self, reason):
+        """The program starts, says once why its pages run without the
+        sandbox, and its pages work as before."""
         self.start_program()
         self.wait_for_both_pages()
         self.assert_commands_answer()
         self.assertEqual([m for m in self.program.log_messages() if m.startswith(UNCONFINED)],
-                         ["web: pages run without the sandbox (no program /usr/bin/bwrap)"])
+                         [f"web: pages run without the sandbox ({reason})"])
         # Unconfined: the web process shares the program's view of the files.
         program = self.program.main.pid
-        for pid in self.web_processes():
+        web = wait_until(lambda: self.web_processes() or None, 20, "the web processes")
+        for pid in web:
             self.assertEqual(mount_namespace(pid), mount_namespace(program))
         # A page whose web process ends comes back, and the log still has the line once.
         seen = self.dev.last_page_event_seq()
-        for pid in self.web_processes():
+        for pid in web:
             os.kill(pid, signal.SIGKILL)
         self.wait_for_both_pages(since=seen)
         self.assertEqual(self.program.count_log(lambda m: m.startswith(UNCONFINED)), 1)
