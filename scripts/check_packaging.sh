@@ -121,7 +121,8 @@ status=0
 (cd tests/e2e && KESTRUNE_BIN=/usr/bin/kestrune \
    KESTRUNE_DEVSERVICE="$PWD/../../$build/devservice/kestrune_devservice" \
    KESTRUNE_E2E_OUTPUT="$PWD/../../$work/e2e-output" PYTHONDONTWRITEBYTECODE=1 \
-   ../../scripts/in_private_network.sh /usr/bin/python3 -m unittest -v installed_program test_command_line) || status=1
+   ../../scripts/in_private_network.sh /usr/bin/python3 -m unittest -v installed_program test_command_line \
+   test_web_sandbox.Sandboxed.test_no_web_process_sees_the_users_files) || status=1
 
 trap - EXIT
 dpkg_retry dpkg --purge "$package"
