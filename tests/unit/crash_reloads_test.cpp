@@ -12,8 +12,8 @@ using std::chrono::seconds;
 
 struct Case {
     std::string name;
-    std::vector<int> ends;        // when the web process ended, seconds from the start
-    std::vector<bool> reloaded;   // whether the page was loaded again each time
+    std::vector<int> ends;       // when the web process ended, seconds from the start
+    std::vector<bool> reloaded;  // whether the page was loaded again each time
 };
 
 TEST(CrashReloads, ReloadsUnlessTheWebProcessKeepsEnding) {

@@ -38,8 +38,9 @@ std::optional<std::string> web_sandbox_refusal() {
     // The namespaces WebKit asks for around a web process (a new user
     // namespace too, implicitly, when not run as root), around a program
     // known to be there.
-    const gchar* argv[] = {bwrap_path,      "--ro-bind",      "/", "/", "--unshare-pid", "--unshare-uts", "--unshare-net",
-                           "--die-with-parent", bwrap_path, "--version", nullptr};
+    const gchar* argv[] = {
+        bwrap_path,      "--ro-bind",         "/",        "/",         "--unshare-pid", "--unshare-uts",
+        "--unshare-net", "--die-with-parent", bwrap_path, "--version", nullptr};
     gchar* said_text = nullptr;
     gint wait_status = 0;
     GError* error = nullptr;

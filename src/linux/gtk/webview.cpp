@@ -134,8 +134,7 @@ WebKitWebView* GtkPlatform::create_webview(const std::shared_ptr<WindowRecord>& 
     connect<void(WebKitWebView*, GParamSpec*)>(
         view, "notify::is-loading", [this, label](WebKitWebView* view, GParamSpec*) { settle_if_idle(label, view); });
     connect<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
-        view, "web-process-terminated",
-        [this, weak, label](WebKitWebView*, WebKitWebProcessTerminationReason reason) {
+        view, "web-process-terminated", [this, weak, label](WebKitWebView*, WebKitWebProcessTerminationReason reason) {
             if (exiting_ || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
             // A page still held back has nothing to reload.
             const auto record = weak.lock();
