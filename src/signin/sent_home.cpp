@@ -39,17 +39,23 @@ std::string sign_in_event_detail(const std::optional<std::string>& browser_error
 }
 
 void on_sent_home_outcome(app::App& app, const std::string& label, const platform::PageLoadOutcome& outcome) {
+    // A load that ended well names the view's URL as it is then: the end of the
+    // provider page's own load, reported after the way home was asked for,
+    // already names the home page. Only a new document is the home page's.
+    const auto url = app.platform.webview_url(label);
+    const bool loaded = outcome.result == platform::PageLoadResult::Loaded;
     const auto trip = app.state.sent_home.with([&](SentHomeWindows& sent) -> std::optional<SentHome> {
         const auto it = sent.windows.find(label);
-        // The provider page's own load, cancelled by the trip home, is old news.
-        if (it == sent.windows.end() || outcome.url == it->second.from_url) return std::nullopt;
+        if (it == sent.windows.end()) return std::nullopt;
+        // The provider page's own load, cancelled by the way home, is old news.
+        if (outcome.url == it->second.from_url) return std::nullopt;
+        if (loaded && (!url || *url == it->second.from_url)) return std::nullopt;
         SentHome ended = std::move(it->second);
         sent.windows.erase(it);
         return ended;
     });
-    if (!trip || outcome.result != platform::PageLoadResult::Loaded || bridge::load_failure(outcome)) return;
+    if (!trip || !loaded || bridge::load_failure(outcome)) return;
 
-    const auto url = app.platform.webview_url(label);
     if (!url || bridge::classify_page_url(*url, app.config.service_web_host) == bridge::PageOrigin::Untrusted) return;
     const auto origin = bridge::web_origin(*url);
     if (!origin) return;

@@ -167,8 +167,12 @@ TEST_F(Watch, NoHandOffAgainWhileTheWayHomeLoads) {
     EXPECT_EQ(t.platform.opened_urls.size(), 1u);
     EXPECT_EQ(t.platform.count("navigate main"), 1u);
     EXPECT_EQ(listeners_started, 1);
-    // The provider page's own load, cancelled by the way home, ends nothing.
+    // The provider page's own load, cancelled by the way home, ends nothing;
+    // nor does its end reported after the way home was asked for, which
+    // names the view's URL by then: the home page's.
     load_ended("main", provider, platform::PageLoadResult::Cancelled);
+    load_ended("main", "http://localhost:3000/login");
+    EXPECT_TRUE(t.platform.windows.at("main").scripts.empty());
     t.clock.advance(1000ms);
     tick();
     EXPECT_EQ(t.platform.opened_urls.size(), 1u);
@@ -205,7 +209,10 @@ TEST_F(Watch, AWayHomeThatFailedOrGaveWayEndsTheWait) {
         platform::PageLoadOutcome outcome;
         outcome.result = c.result;
         outcome.url = c.url;
+        // A page that loaded is the document now.
+        if (c.result == platform::PageLoadResult::Loaded) other.platform.windows.at("main").url = c.url;
         signin::on_sent_home_outcome(other.app, "main", outcome);
+        other.platform.windows.at("main").url = provider;  // and the user goes to the provider again
         signin::sign_in_watch_tick(other.app, w);
         EXPECT_EQ(other.platform.opened_urls.size(), 2u) << c.name;
     }
