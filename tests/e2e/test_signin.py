@@ -162,6 +162,8 @@ class SignInOnASlowNetwork(SignInTestCase):
         self.assertEqual(event["href"], "http://localhost:3000/login")
         self.assertEqual((event["detail"], event["keys"]), ({"browser": "opened"}, ["browser"]))
         self.assertEqual(event["shown"], "Continue signing in in your browser\u2026")
+        shown = self.dev.act("/login", {"type": "text", "target": "browser-sign-in"})
+        self.assertEqual(shown["value"], "Continue signing in in your browser\u2026")
         print("sign-in page:", self.screenshot("sign-in-page"))
         # One sign-in, one browser tab.
         self.assertEqual(self.program.count_log(r"^bounce: "), 1)
