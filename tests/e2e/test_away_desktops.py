@@ -1,11 +1,14 @@
-"""Lock and sleep as logind tells them (a stand-in on the test's private
-system bus), on a desktop where no locker confirms a lock: a Lock that
-nothing confirms ends with the next input, so the next time away is asked
-about; and while a timer runs the program holds a "delay" inhibitor for
-sleep, which it lets go once it has noted the sleep's start and takes again
-after the resume."""
+"""Time away where the desktop does less than the program would like. Lock
+and sleep as logind tells them (a stand-in on the test's private system
+bus), with no locker to confirm a lock: a Lock that nothing confirms ends
+with the next input, so the next time away is asked about; and while a timer
+runs the program holds a "delay" inhibitor for sleep, which it lets go once
+it has noted the sleep's start and takes again after the resume. And an idle
+monitor that answers late: a watch it adds after the program stopped
+watching is removed at once."""
 
 from harness import wait_until
+from harness.devservice import MAIN_PAGE_PATH
 from harness.logind import LogindService
 from harness.system_bus import SystemBus
 from harness.waiting import holds_for
@@ -70,6 +73,20 @@ class LockAndSleepFromLogind(AwayTestCase):
         wait_until(lambda: self.logind.held() == [], 45, "the inhibitor to be released once the timer stopped")
         self.assertEqual([(n, w, m) for n, w, m, _released in self.logind.inhibitors()],
                          [(1, "sleep", "delay"), (2, "sleep", "delay")])
+
+
+class LateIdleMonitor(AwayTestCase):
+    def test_an_idle_watch_added_after_the_watch_stopped_is_removed(self):
+        session = self.start_signed_in()
+        self.monitor.delay_replies(4000)
+        self.dev.start_timer(session, "Acme Website")
+        wait_until(lambda: self.monitor.count("add-idle-watch-asked") == 1, 30, "the program to ask for an idle watch")
+        # Turned off before the monitor answers: the watch stops.
+        result = self.dev.invoke(MAIN_PAGE_PATH, "desktop_set_away_prefs", {"enabled": False})
+        self.assertEqual(result["value"], {"enabled": False, "minutes": 10})
+        wait_until(lambda: self.monitor.count("add-idle-watch ") == 1, 15, "the monitor's late answer")
+        wait_until(lambda: self.monitor.idle_watches() == [], 10, "the late watch to be removed")
+        holds_for(lambda: self.monitor.idle_watches() == [], 2, "no idle watch left")
 
 
 if __name__ == "__main__":
