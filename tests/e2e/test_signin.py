@@ -12,6 +12,7 @@ import urllib.request
 
 from harness import KestruneTestCase, wait_until
 from harness import system_browser
+from harness.waiting import holds_for
 from harness import x11
 from harness.devservice import MAIN_PAGE_PATH, PASSWORD
 
@@ -155,6 +156,9 @@ class SignInOnASlowNetwork(SignInTestCase):
         seen_event = self.dev.last_page_event_seq()
         self.assertTrue(self.dev.act("/login", {"type": "click", "target": "provider-sign-in"})["ok"])
         self.program.wait_for_log("the bounce", r"^bounce: main → browser, loopback on 127\.0\.0\.1:\d+$")
+        # Past the 5 s spacing while the sign-in page is held back: still one hand-off.
+        holds_for(lambda: self.program.count_log(r"^bounce: ") == 1 and len(system_browser.openings(self.browser_dir))
+                  <= 1, 6.5, "one hand-off while the way back to the sign-in page loads")
 
         # The window ends on its sign-in page, which says where sign-in goes on.
         event = self.dev.wait_for_page_event("the sign-in page's sign-in event", timeout=40, since=seen_event,
