@@ -47,6 +47,16 @@
     $('provider-row').hidden = false;
   }
 
+  // Kestrune Desktop handed the sign-in to the system browser: say where it goes on.
+  window.addEventListener('kestrune:signin', (event) => {
+    const detail = event.detail || {};
+    const text = detail.browser === 'opened'
+      ? 'Continue signing in in your browser\u2026'
+      : 'Your browser could not be opened to sign in (' + (detail.error || 'unknown error') + ').';
+    setText('browser-sign-in', text, detail.browser === 'opened' ? 'ok' : 'error');
+    Kestrune.report('signin', { detail, keys: Object.keys(detail), shown: text });
+  });
+
   window.addEventListener('storage', render);
   render();
 })();

@@ -18,6 +18,7 @@
 // the state record keeps one of each behind its own lock.
 #include "away/away_records.hpp"
 #include "bridge/page_retry_records.hpp"
+#include "signin/watch_records.hpp"
 #include "tray/tray_state.hpp"
 #include "update/update_records.hpp"
 
@@ -83,6 +84,8 @@ struct AppState {
     Guarded<std::optional<std::string>> last_shortcut_error;
     // Wall-clock milliseconds of the last hand-off of sign-in to the browser (0: none yet).
     std::atomic<std::uint64_t> last_bounce_ms{0};
+    // The windows the sign-in watch sent home, until that page's load ended.
+    Guarded<signin::SentHomeWindows> sent_home;
     // Updates: one check at a time, the version the latest check found, the
     // version put off with "Later", and the page checks' memo.
     std::atomic<bool> check_in_progress{false};

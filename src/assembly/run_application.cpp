@@ -16,6 +16,7 @@
 #include "bridge/page_retry.hpp"
 #include "bridge/zoom.hpp"
 #include "popover/shortcut.hpp"
+#include "signin/sent_home.hpp"
 #include "support/thread.hpp"
 
 namespace kestrune::app {
@@ -101,6 +102,7 @@ platform::Hooks make_hooks(App& app) {
     hooks.page_load = [&app](const std::string& label) { bridge::on_page_load(app, label); };
     hooks.page_load_outcome = [&app](const std::string& label, const platform::PageLoadOutcome& outcome) {
         bridge::on_page_load_outcome(app, label, outcome);
+        signin::on_sent_home_outcome(app, label, outcome);
     };
     hooks.offline_retry = [&app](const std::string& label) { bridge::retry_page_now(app, label); };
     hooks.menu_event = [&app](const std::string& id) { bridge::on_app_menu_event(app, id); };

@@ -5,25 +5,12 @@
 
 #include "bridge/trusted_page.hpp"
 #include "support/rfc3339.hpp"
-#include "support/url.hpp"
 
 namespace kestrune::away {
 
 namespace {
 
 std::int64_t floor_seconds(std::int64_t ms) { return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000); }
-
-// The origin a page at `url` reports as location.origin.
-std::optional<std::string> origin_of(const std::string& url) {
-    const auto parsed = support::parse_url(url);
-    if (!parsed) return std::nullopt;
-    const std::optional<std::string>& host = parsed->host;
-    const std::optional<std::uint16_t>& port = parsed->port;
-    if (!host) return std::nullopt;
-    std::string origin = parsed->scheme + "://" + *host;
-    if (port) origin += ":" + std::to_string(*port);
-    return origin;
-}
 
 }  // namespace
 
@@ -52,7 +39,7 @@ void dispatch_away_event(app::App& app, const AwayQuestion& question) {
         const auto url = app.platform.webview_url(label);
         if (!url) continue;
         if (bridge::classify_page_url(*url, app.config.service_web_host) == bridge::PageOrigin::Untrusted) continue;
-        const auto origin = origin_of(*url);
+        const auto origin = bridge::web_origin(*url);
         if (!origin) continue;
         (void)app.platform.eval_script(label, away_event_script(*origin, detail));
     }

@@ -11,6 +11,14 @@ std::optional<std::string> page_host(std::string_view url) {
     return parsed->host;
 }
 
+std::optional<std::string> web_origin(std::string_view url) {
+    const auto parsed = support::parse_url(url);
+    if (!parsed || !parsed->host) return std::nullopt;
+    std::string origin = parsed->scheme + "://" + *parsed->host;
+    if (parsed->port) origin += ":" + std::to_string(*parsed->port);
+    return origin;
+}
+
 PageOrigin classify_page_url(std::string_view url, std::string_view service_web_host) {
     // Only web pages: the program's own offline page (and any other scheme
     // with a host) is never the service's.

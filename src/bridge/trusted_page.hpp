@@ -20,6 +20,10 @@ PageOrigin classify_page_url(std::string_view url, std::string_view service_web_
 // The host of a URL after the parser's host processing, if it has one.
 std::optional<std::string> page_host(std::string_view url);
 
+// The origin a page at `url` reports as location.origin ("http://host:port"),
+// if it has a host.
+std::optional<std::string> web_origin(std::string_view url);
+
 // The class of the page currently shown in the webview `label`.
 PageOrigin page_origin(app::App& app, const std::string& label);
 

@@ -4,6 +4,7 @@
 
 #include "app/log.hpp"
 #include "bridge/page_retry.hpp"
+#include "signin/sent_home.hpp"
 #include "support/url.hpp"
 
 namespace kestrune::signin {
@@ -23,7 +24,17 @@ std::uint64_t wall_millis_or_zero(app::App& app) {
     return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
 }
 
-void hand_off(app::App& app, SignInWatch& watch, const WatchedWindow& window) {
+// The browser could not be started: the user is told where to sign in, on a
+// worker of its own (the dialog waits for the user).
+void tell_browser_failed(app::App& app, const std::string& error, const std::string& sign_in_url) {
+    app::log_line(app, log_browser_failed + error + ")");
+    const std::string text = browser_failed_text + error + ").\n" + sign_in_url;
+    (void)app.spawn("sign-in-dialog", [&app, text] {
+        (void)app.platform.message_dialog(browser_failed_title, text, platform::DialogKind::Warning);
+    });
+}
+
+void hand_off(app::App& app, SignInWatch& watch, const WatchedWindow& window, const std::string& from_url) {
     const auto listener = watch.start_listener(app);
     const std::string label = window.label;
     if (listener)
@@ -31,9 +42,16 @@ void hand_off(app::App& app, SignInWatch& watch, const WatchedWindow& window) {
                       "bounce: " + label + " \u2192 browser, loopback on 127.0.0.1:" + std::to_string(listener->port));
     else
         app::log_line(app, "bounce: " + label + " \u2192 browser, NO loopback (deep-link fallback)");
-    (void)app.platform.open_with_system(browser_sign_in_url(app.config, listener));
+    const std::string sign_in_url = browser_sign_in_url(app.config, listener);
+    std::optional<std::string> browser_error;
+    if (const auto opened = app.platform.open_with_system(sign_in_url); !opened) {
+        browser_error = opened.error();
+        tell_browser_failed(app, opened.error(), sign_in_url);
+    }
+    const std::string home_url = app.config.web_url(window.home_path);
+    note_sent_home(app, label, home_url, from_url, std::move(browser_error));
     bridge::note_navigation(app, label);
-    (void)app.platform.navigate(label, app.config.web_url(window.home_path));
+    if (!app.platform.navigate(label, home_url)) forget_sent_home(app, label);
 }
 
 }  // namespace
@@ -51,6 +69,10 @@ bool sign_in_watch_tick(app::App& app, SignInWatch& watch) {
         // nothing to do asks the main thread nothing.
         const auto current = app.platform.webview_url(window.label);
         if (!current) continue;
+        // Sent home already and that page is still loading (any other
+        // committed page ends the wait): once it has committed, failed or
+        // given way, the window is looked at again.
+        const bool homing = on_the_way_home(app, window.label, *current);
         const auto cleared = watch.cleared.find(window.label);
         if (cleared != watch.cleared.end() && cleared->second == *current) continue;
         const auto url = support::parse_url(*current);
@@ -59,13 +81,14 @@ bool sign_in_watch_tick(app::App& app, SignInWatch& watch) {
             continue;
         }
         on_provider_pages = true;
+        if (homing) continue;
 
         const std::uint64_t now = wall_millis_or_zero(app);
         const std::uint64_t last = app.state.last_bounce_ms.load();
         const std::uint64_t since = now > last ? now - last : 0;
         if (since < bounce_spacing_ms) continue;
         app.state.last_bounce_ms.store(now);
-        hand_off(app, watch, window);
+        hand_off(app, watch, window, *current);
     }
     return on_provider_pages;
 }

@@ -16,6 +16,10 @@ namespace kestrune::signin {
 // A hand-off less than this long after the previous one (in either window) is not repeated.
 inline constexpr std::uint64_t bounce_spacing_ms = 5000;
 
+inline constexpr const char* log_browser_failed = "bounce: the browser could not be opened (";
+inline constexpr const char* browser_failed_title = "Kestrune";
+inline constexpr const char* browser_failed_text = "Kestrune couldn\u2019t open your web browser to sign in (";
+
 struct SignInWatch {
     // Opens the loopback listener; tests replace it.
     std::function<std::optional<LoopbackHandOff>(app::App&)> start_listener = start_loopback_listener;

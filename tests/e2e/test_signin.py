@@ -12,6 +12,8 @@ import urllib.request
 
 from harness import KestruneTestCase, wait_until
 from harness import system_browser
+from harness.waiting import holds_for
+from harness import x11
 from harness.devservice import MAIN_PAGE_PATH, PASSWORD
 
 PROVIDER_ORIGIN = "http://127.0.0.3:3000"
@@ -24,10 +26,15 @@ SUCCESS_BODY = ("<!doctype html><meta charset=utf-8><title>Signed in</title><bod
 
 
 class SignInTestCase(KestruneTestCase):
+    # What the test's browser is started with, and whether it signs in.
+    BROWSER_PROGRAM = "/usr/bin/python3"
+    BROWSER_SIGNS_IN = True
+
     def setUp(self):
         super().setUp()
         self.browser_dir = os.path.join(self.out_dir, "system-browser")
-        system_browser.install(self.env, self.browser_dir)
+        system_browser.install(self.env, self.browser_dir, python=self.BROWSER_PROGRAM,
+                               signs_in=self.BROWSER_SIGNS_IN)
 
     def wait_for_start_page(self):
         self.dev.wait_for_page_event("the start page loaded", timeout=45, kind="loaded", page=MAIN_PAGE_PATH)
@@ -133,6 +140,76 @@ class BrowserSignIn(SignInTestCase):
                                   timeout=45)
         self.wait_signed_in(0, 0)
         self.assert_code_never_logged(code)
+
+
+class SignInOnASlowNetwork(SignInTestCase):
+    """The service's pages answer only after 8 s: the main window's way back
+    to its sign-in page takes that long while the provider's page stays."""
+    BROWSER_SIGNS_IN = False  # the user has not signed in in the browser yet
+
+    def test_one_browser_tab_and_the_sign_in_page_says_where_to_go_on(self):
+        self.start_program()
+        self.wait_for_start_page()
+        self.dev.act(MAIN_PAGE_PATH, {"type": "navigate", "url": "http://localhost:3000/login"}, host="localhost")
+        self.dev.wait_for_page_event("the sign-in page loaded", kind="loaded", page="/login")
+        self.dev.set_mode(pages="slow", delay_ms=8000)
+        seen_event = self.dev.last_page_event_seq()
+        self.assertTrue(self.dev.act("/login", {"type": "click", "target": "provider-sign-in"})["ok"])
+        self.program.wait_for_log("the bounce", r"^bounce: main → browser, loopback on 127\.0\.0\.1:\d+$")
+        # Past the 5 s spacing while the sign-in page is held back: still one hand-off.
+        holds_for(lambda: self.program.count_log(r"^bounce: ") == 1 and len(system_browser.openings(self.browser_dir))
+                  <= 1, 6.5, "one hand-off while the way back to the sign-in page loads")
+
+        # The window ends on its sign-in page, which says where sign-in goes on.
+        event = self.dev.wait_for_page_event("the sign-in page's sign-in event", timeout=40, since=seen_event,
+                                             kind="signin", page="/login")
+        self.assertEqual(event["href"], "http://localhost:3000/login")
+        self.assertEqual((event["detail"], event["keys"]), ({"browser": "opened"}, ["browser"]))
+        self.assertEqual(event["shown"], "Continue signing in in your browser\u2026")
+        shown = self.dev.act("/login", {"type": "text", "target": "browser-sign-in"})
+        self.assertEqual(shown["value"], "Continue signing in in your browser\u2026")
+        print("sign-in page:", self.screenshot("sign-in-page"))
+        # One sign-in, one browser tab.
+        self.assertEqual(self.program.count_log(r"^bounce: "), 1)
+        self.assertEqual(len(system_browser.openings(self.browser_dir)), 1)
+        self.assertEqual(len([e for e in self.dev.page_events(seen_event) if e.get("kind") == "signin"]), 1)
+
+
+class SignInWithoutABrowser(SignInTestCase):
+    """A desktop where no program opens web links: the system's data
+    directories as they are, but without their desktop entries."""
+
+    def setUp(self):
+        super().setUp()
+        os.remove(os.path.join(self.env["XDG_DATA_HOME"], "applications", system_browser.ENTRY))
+        share = os.path.join(self.tmp, "share-without-applications")
+        os.makedirs(share)
+        for name in os.listdir("/usr/share"):
+            if name != "applications":
+                os.symlink(os.path.join("/usr/share", name), os.path.join(share, name))
+        self.env["XDG_DATA_DIRS"] = share
+
+    def test_the_user_is_told_in_a_dialog_and_on_the_sign_in_page(self):
+        self.start_program()
+        self.wait_for_start_page()
+        self.dev.act(MAIN_PAGE_PATH, {"type": "navigate", "url": "http://localhost:3000/login"}, host="localhost")
+        self.dev.wait_for_page_event("the sign-in page loaded", kind="loaded", page="/login")
+        seen_event = self.dev.last_page_event_seq()
+        self.assertTrue(self.dev.act("/login", {"type": "click", "target": "provider-sign-in"})["ok"])
+        failed = self.program.wait_for_log("the browser's failure", r"^bounce: the browser could not be opened \(.+\)$")
+        error = failed[0][len("bounce: the browser could not be opened ("):-1]
+
+        dialog = wait_until(lambda: next(iter(self.shown_windows("Kestrune")), None), 20, "the dialog")
+        print("dialog:", self.screenshot("browser-failed-dialog"))
+        event = self.dev.wait_for_page_event("the sign-in page's sign-in event", timeout=30, since=seen_event,
+                                             kind="signin", page="/login")
+        self.assertEqual(event["detail"], {"browser": "failed", "error": error})
+        self.assertEqual(event["shown"], f"Your browser could not be opened to sign in ({error}).")
+        self.assertEqual(system_browser.openings(self.browser_dir), [])
+        x11.activate_window(self.env, dialog)
+        wait_until(lambda: x11.active_window(self.env) == dialog, 10, "the dialog to have the focus")
+        x11.press_keys(self.env, "Return")
+        wait_until(lambda: not self.shown_windows("Kestrune"), 10, "the dialog to close")
 
 
 if __name__ == "__main__":

@@ -334,6 +334,33 @@ TEST_F(Away, NoQuestionWhenTheEarlyPollFindsTheTimerStopped) {
     EXPECT_FALSE(t.state.away_question.get());
 }
 
+// Stopped and started again while the user was away: the timer running now is
+// another one, and the time away was none of its.
+TEST_F(Away, NoQuestionWhenTheEarlyPollFindsATimerWithAnotherStart) {
+    run_timer();
+    tick();
+    report(AwaySignal::Idle, now());
+    t.clock.advance(minutes(30));
+    report(AwaySignal::Active, now());
+    ASSERT_EQ(questions_started(), 1u);
+    run_timer(timer_start + 25 * 60, "Other project");  // what the early poll found
+    poll_answers_and_ask();
+    EXPECT_TRUE(t.platform.dialog_records.empty());
+    EXPECT_TRUE(away_scripts("main").empty());
+    EXPECT_EQ(away_log(), std::vector<std::string>{"away: no question, the timer stopped meanwhile"});
+    EXPECT_FALSE(t.state.away_question.get()) << "the question's slot is free again";
+
+    // The next time away with that timer is asked about.
+    tick();
+    report(AwaySignal::Idle, now());
+    t.clock.advance(minutes(30));
+    report(AwaySignal::Active, now());
+    ASSERT_EQ(questions_started(), 2u);
+    poll_answers_and_ask();
+    ASSERT_EQ(t.platform.dialog_records.size(), 1u);
+    EXPECT_NE(t.platform.dialog_records[0].text.find("\u201cOther project\u201d"), std::string::npos);
+}
+
 TEST_F(Away, OneQuestionAtATimeItsEndMovesOn) {
     run_timer();
     tick();

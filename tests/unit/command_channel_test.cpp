@@ -62,6 +62,7 @@ TEST_F(CommandChannel, SharesItsThreadWithTheSignInWatchAndIsOffWithoutATray) {
         t.platform.windows.at("popover").url = "http://localhost:3000/popover#__cmd__:hide";
         t.platform.windows.at("main").url = provider;
         t.state.last_bounce_ms = 0;
+        t.state.sent_home.set({});  // a fresh start: no window on its way home
         app::PageWatch watch;
         watch.command_channel = channel;
         watch.sign_in.start_listener = [](app::App&) { return std::optional<signin::LoopbackHandOff>{}; };

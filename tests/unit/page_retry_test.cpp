@@ -205,6 +205,38 @@ TEST_F(PageRetry, BringingTheWindowForwardTriesItsPageAtOnce) {
     EXPECT_EQ(attempts(), 1u);
 }
 
+TEST_F(PageRetry, BringingTheWindowForwardStartsTheScheduleOver) {
+    fail();
+    for (int delay : {2, 4, 8}) {
+        t.clock.advance(seconds(delay));
+        (void)tick();
+        fail();
+    }
+    ASSERT_EQ(tick(), now() + seconds(16));
+    bridge::activate_main_window(t.app);
+    (void)tick();
+    ASSERT_EQ(attempts(), 4u) << "at once";
+    fail();
+    EXPECT_EQ(tick(), now() + seconds(2)) << "that attempt failed as well: the schedule starts over";
+}
+
+TEST_F(PageRetry, BringingTheWindowForwardWhileAnAttemptIsOnItsWayChangesNothing) {
+    fail();
+    for (int delay : {2, 4}) {
+        t.clock.advance(seconds(delay));
+        (void)tick();
+        fail();
+    }
+    t.clock.advance(seconds(8));
+    (void)tick();
+    ASSERT_EQ(attempts(), 3u);
+    bridge::activate_main_window(t.app);
+    EXPECT_EQ(tick(), std::nullopt);
+    EXPECT_EQ(attempts(), 3u) << "no second attempt";
+    fail();
+    EXPECT_EQ(tick(), now() + seconds(16)) << "the schedule goes on where it was";
+}
+
 TEST_F(PageRetry, AProgramsOwnLoadDuringAnOutageIsNeverReplacedByARetry) {
     // The sign-in callback (or the settings page) is loaded into a window that
     // shows the offline page, then the window is brought forward.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fake/test_app.hpp"
+#include "signin/sent_home.hpp"
 #include "signin/watch.hpp"
 
 namespace kestrune {
@@ -24,6 +25,14 @@ protected:
     // Whether the pass asks to come again without a URL change.
     bool tick() { return signin::sign_in_watch_tick(t.app, watch); }
     std::string& url(const std::string& label) { return t.platform.windows.at(label).url; }
+    // The shell reports how a load of the window ended.
+    void load_ended(const std::string& label, const std::string& loaded_url,
+                    platform::PageLoadResult result = platform::PageLoadResult::Loaded) {
+        platform::PageLoadOutcome outcome;
+        outcome.result = result;
+        outcome.url = loaded_url;
+        signin::on_sent_home_outcome(t.app, label, outcome);
+    }
 
     fake::TestApp t;
     signin::SignInWatch watch;
@@ -63,6 +72,7 @@ TEST_F(Watch, OneHandOffPerFiveSecondsForBothWindows) {
     EXPECT_EQ(url("main"), "http://localhost:3000/login");
     EXPECT_EQ(url("popover"), provider);
 
+    load_ended("main", "http://localhost:3000/login");
     t.clock.advance(4999ms);
     url("main") = provider;
     EXPECT_TRUE(tick());  // both wait for the spacing: come again in 150 ms
@@ -74,6 +84,7 @@ TEST_F(Watch, OneHandOffPerFiveSecondsForBothWindows) {
     EXPECT_EQ(t.platform.opened_urls.size(), 2u);
     EXPECT_EQ(url("main"), "http://localhost:3000/login");
     EXPECT_EQ(url("popover"), provider);
+    load_ended("main", "http://localhost:3000/login");
 
     t.clock.advance(5000ms);
     EXPECT_TRUE(tick());  // the timer window was still on the provider's pages
@@ -89,6 +100,7 @@ TEST_F(Watch, OneHandOffPerFiveSecondsForBothWindows) {
 TEST_F(Watch, AClockThatWentBackDoesNotHandOffAgainAtOnce) {
     url("main") = provider;
     tick();
+    load_ended("main", "http://localhost:3000/login");
     t.clock.wall_ms -= 60'000;
     url("main") = provider;
     tick();
@@ -130,11 +142,134 @@ TEST_F(Watch, MissingWindowsUnreadableUrlsAndFailuresAreDropped) {
     EXPECT_EQ(listeners_started, 0);
 
     t.platform.succeed("webview_url popover");
-    t.platform.fail("open_with_system");
     t.platform.fail("navigate popover");
     tick();
     EXPECT_EQ(listeners_started, 1);
     EXPECT_EQ(t.log_messages().size(), 1u);
+    // The navigation never started: nothing is on its way home.
+    t.platform.succeed("navigate popover");
+    t.clock.advance(5000ms);
+    tick();
+    EXPECT_EQ(listeners_started, 2);
+}
+
+// On a slow network the committed URL stays the provider's while the window's
+// way home loads: one hand-off, one browser tab, however long that takes.
+TEST_F(Watch, NoHandOffAgainWhileTheWayHomeLoads) {
+    t.platform.loads_stay_provisional = true;
+    url("main") = provider;
+    tick();
+    ASSERT_EQ(t.platform.opened_urls.size(), 1u);
+    for (int second = 1; second <= 20; ++second) {
+        t.clock.advance(1000ms);
+        EXPECT_TRUE(tick()) << second;  // still looking: the load may end any time
+    }
+    EXPECT_EQ(t.platform.opened_urls.size(), 1u);
+    EXPECT_EQ(t.platform.count("navigate main"), 1u);
+    EXPECT_EQ(listeners_started, 1);
+    // The provider page's own load, cancelled by the way home, ends nothing;
+    // nor does its end reported after the way home was asked for, which
+    // names the view's URL by then: the home page's.
+    load_ended("main", provider, platform::PageLoadResult::Cancelled);
+    load_ended("main", "http://localhost:3000/login");
+    EXPECT_TRUE(t.platform.windows.at("main").scripts.empty());
+    t.clock.advance(1000ms);
+    tick();
+    EXPECT_EQ(t.platform.opened_urls.size(), 1u);
+
+    t.platform.commit_load("main");
+    EXPECT_FALSE(tick());
+    EXPECT_EQ(url("main"), "http://localhost:3000/login");
+    // Back on the provider's page later: handed off as before.
+    url("main") = provider;
+    tick();
+    EXPECT_EQ(t.platform.opened_urls.size(), 2u);
+}
+
+// The way home ended without committing: the watch behaves as before.
+TEST_F(Watch, AWayHomeThatFailedOrGaveWayEndsTheWait) {
+    struct Case {
+        const char* name;
+        platform::PageLoadResult result;
+        const char* url;
+    };
+    for (const Case& c : {Case{"failed", platform::PageLoadResult::NetworkError, "http://localhost:3000/login"},
+                          Case{"replaced", platform::PageLoadResult::Cancelled, "http://localhost:3000/login"},
+                          Case{"went elsewhere", platform::PageLoadResult::Loaded, "http://localhost:3000/"}}) {
+        fake::TestApp other;
+        other.add_config_windows();
+        other.platform.loads_stay_provisional = true;
+        other.platform.windows.at("main").url = provider;
+        signin::SignInWatch w;
+        w.start_listener = [](app::App&) { return std::optional<signin::LoopbackHandOff>{}; };
+        signin::sign_in_watch_tick(other.app, w);
+        other.clock.advance(6000ms);
+        signin::sign_in_watch_tick(other.app, w);
+        EXPECT_EQ(other.platform.opened_urls.size(), 1u) << c.name;
+        platform::PageLoadOutcome outcome;
+        outcome.result = c.result;
+        outcome.url = c.url;
+        // A page that loaded is the document now.
+        if (c.result == platform::PageLoadResult::Loaded) other.platform.windows.at("main").url = c.url;
+        signin::on_sent_home_outcome(other.app, "main", outcome);
+        other.platform.windows.at("main").url = provider;  // and the user goes to the provider again
+        signin::sign_in_watch_tick(other.app, w);
+        EXPECT_EQ(other.platform.opened_urls.size(), 2u) << c.name;
+    }
+}
+
+// Once the home page the watch sent the window to has loaded, a trusted page
+// hears where sign-in went on.
+TEST_F(Watch, TheHomePageHearsThatTheBrowserOpened) {
+    url("main") = provider;
+    tick();
+    EXPECT_TRUE(t.platform.windows.at("main").scripts.empty());
+    load_ended("main", "http://localhost:3000/login");
+    EXPECT_EQ(t.platform.windows.at("main").scripts,
+              std::vector<std::string>{"if (window.location.origin === \"http://localhost:3000\") "
+                                       "window.dispatchEvent(new CustomEvent('kestrune:signin', { detail: "
+                                       "{\"browser\":\"opened\"} }));"});
+    // Told once: a later load of the page hears nothing.
+    load_ended("main", "http://localhost:3000/login");
+    EXPECT_EQ(t.platform.windows.at("main").scripts.size(), 1u);
+    EXPECT_TRUE(t.spawned_names().empty());  // no dialog
+}
+
+TEST_F(Watch, AnUntrustedOrFailedHomePageHearsNothing) {
+    url("main") = provider;
+    tick();
+    url("main") = "http://127.0.0.2:3000/login";  // not the service's
+    load_ended("main", "http://127.0.0.2:3000/login");
+    url("popover") = provider;
+    t.clock.advance(5000ms);
+    tick();
+    load_ended("popover", "http://localhost:3000/popover", platform::PageLoadResult::NetworkError);
+    EXPECT_TRUE(t.platform.windows.at("main").scripts.empty());
+    EXPECT_TRUE(t.platform.windows.at("popover").scripts.empty());
+}
+
+TEST_F(Watch, ABrowserThatCouldNotStartIsShownLoggedAndTold) {
+    listener_available = false;
+    t.platform.fail("open_with_system", "no browser found");
+    url("main") = provider;
+    tick();
+    EXPECT_EQ(url("main"), "http://localhost:3000/login");
+    EXPECT_EQ(t.log_messages(),
+              (std::vector<std::string>{"bounce: main \u2192 browser, NO loopback (deep-link fallback)",
+                                        "bounce: the browser could not be opened (no browser found)"}));
+    // The dialog waits for the user on a worker of its own, never on the watch's thread.
+    EXPECT_TRUE(t.platform.dialog_records.empty());
+    ASSERT_EQ(t.spawned_names(), std::vector<std::string>{"sign-in-dialog"});
+    t.run_spawned("sign-in-dialog");
+    ASSERT_EQ(t.platform.dialog_records.size(), 1u);
+    EXPECT_EQ(t.platform.dialog_records[0].title, "Kestrune");
+    EXPECT_EQ(t.platform.dialog_records[0].text,
+              "Kestrune couldn\u2019t open your web browser to sign in (no browser found).\n" + sign_in_url);
+    load_ended("main", "http://localhost:3000/login");
+    ASSERT_EQ(t.platform.windows.at("main").scripts.size(), 1u);
+    EXPECT_NE(t.platform.windows.at("main").scripts[0].find(
+                  "{\"browser\":\"failed\",\"error\":\"no browser found\"}"),
+              std::string::npos);
 }
 
 TEST_F(Watch, PassesWithNothingToDoAskTheMainThreadNothing) {

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 #include <gdk/gdkx.h>
+#include <gio/gunixfdlist.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,11 @@ constexpr const char* logind_session = "org.freedesktop.login1.Session";
 constexpr int find_timeout_ms = 2000;
 // While the user is away, how often a polled idle time is read to notice input again.
 constexpr std::uint64_t away_sample_ms = 1000;
+// How long a locker has to confirm logind's Lock (LockedHint, the screensaver)
+// before the lock counts as ended by the next input.
+constexpr guint lock_confirm_ms = 3000;
+constexpr const char* inhibitor_who = "Kestrune";
+constexpr const char* inhibitor_why = "Notes when the computer goes to sleep while a timer runs";
 
 std::int64_t now_ms() { return g_get_real_time() / 1000; }
 
@@ -87,6 +93,43 @@ void call_async(const std::shared_ptr<AwayWatch>& watch, GDBusConnection* bus, c
         reply);
 }
 
+// Adds an idle-monitor watch. A reply that comes after the away watch ended
+// removes the monitor's watch at once: nothing else ever would.
+void add_monitor_watch(const std::shared_ptr<AwayWatch>& watch, const char* method, GVariant* parameters,
+                       std::function<void(AwayWatch&, std::optional<std::uint32_t>)> added) {
+    struct Pending {
+        std::weak_ptr<AwayWatch> watch;
+        ObjectRef<GDBusConnection> bus;
+        std::function<void(AwayWatch&, std::optional<std::uint32_t>)> added;
+    };
+    GDBusConnection* bus = watch->session_bus();
+    auto* pending = new Pending{watch, ObjectRef<GDBusConnection>::ref(bus), std::move(added)};
+    g_dbus_connection_call(
+        bus, monitor_name, monitor_path, monitor_interface, method, parameters, G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+            GError* error = nullptr;
+            GVariant* value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+            if (error != nullptr) g_error_free(error);
+            std::optional<std::uint32_t> id;
+            if (value != nullptr) {
+                guint32 added_id = 0;
+                g_variant_get(value, "(u)", &added_id);
+                id = added_id;
+                g_variant_unref(value);
+            }
+            if (auto watch = pending->watch.lock()) {
+                pending->added(*watch, id);
+            } else if (id) {
+                g_dbus_connection_call(pending->bus.get(), monitor_name, monitor_path, monitor_interface,
+                                       "RemoveWatch", g_variant_new("(u)", *id), nullptr,
+                                       G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
+            }
+        },
+        pending);
+}
+
 using SignalFn = std::function<void(AwayWatch&, const char* signal, GVariant* parameters)>;
 
 struct SignalTarget {
@@ -111,7 +154,7 @@ void on_active_changed(AwayWatch& watch, const char*, GVariant* parameters) {
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return;
     gboolean active = FALSE;
     g_variant_get(parameters, "(b)", &active);
-    watch.emit(active ? platform::AwaySignal::Locked : platform::AwaySignal::Unlocked, now_ms());
+    watch.on_locked(active != FALSE);
 }
 
 }  // namespace
@@ -172,19 +215,16 @@ support::Result<std::shared_ptr<AwayWatch>> AwayWatch::start(AwaySources sources
     watch->subscribe();
     switch (watch->sources_.idle) {
         case IdleKind::IdleMonitor:
-            call_async(watch, watch->session_bus(), monitor_name, monitor_path, monitor_interface, "AddIdleWatch",
-                       g_variant_new("(t)", static_cast<guint64>(idle_after.count())), "(u)",
-                       [](AwayWatch& self, GVariant* reply) {
-                           if (reply == nullptr) return;
-                           guint32 id = 0;
-                           g_variant_get(reply, "(u)", &id);
-                           self.on_idle_watch_added(id);
-                       });
+            add_monitor_watch(watch, "AddIdleWatch", g_variant_new("(t)", static_cast<guint64>(idle_after.count())),
+                              [](AwayWatch& self, std::optional<std::uint32_t> id) {
+                                  if (id) self.on_idle_watch_added(*id);
+                              });
             break;
         case IdleKind::ScreenSaver:
         case IdleKind::X11: watch->sample_idle(); break;
         case IdleKind::Unavailable: break;
     }
+    watch->take_inhibitor();
     return watch;
 }
 
@@ -213,9 +253,7 @@ void AwayWatch::subscribe() {
                                          if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return;
                                          gboolean sleeping = FALSE;
                                          g_variant_get(parameters, "(b)", &sleeping);
-                                         watch.emit(
-                                             sleeping ? platform::AwaySignal::Sleeping : platform::AwaySignal::Resumed,
-                                             now_ms());
+                                         watch.on_prepare_for_sleep(sleeping != FALSE);
                                      }));
         if (!sources_.logind_session_path.empty()) {
             const char* path = sources_.logind_session_path.c_str();
@@ -224,9 +262,9 @@ void AwayWatch::subscribe() {
                                         subscribe_signal(self, system, logind_name, logind_session, nullptr, path,
                                                          [](AwayWatch& watch, const char* signal, GVariant*) {
                                                              if (g_strcmp0(signal, "Lock") == 0)
-                                                                 watch.emit(platform::AwaySignal::Locked, now_ms());
+                                                                 watch.on_lock_requested();
                                                              else if (g_strcmp0(signal, "Unlock") == 0)
-                                                                 watch.emit(platform::AwaySignal::Unlocked, now_ms());
+                                                                 watch.on_locked(false);
                                                          }));
             subscriptions_.emplace_back(
                 system, subscribe_signal(
@@ -240,9 +278,7 @@ void AwayWatch::subscribe() {
                                 const bool has = g_strcmp0(interface, logind_session) == 0 &&
                                                  g_variant_lookup(changed, "LockedHint", "b", &locked);
                                 g_variant_unref(changed);
-                                if (has)
-                                    watch.emit(locked ? platform::AwaySignal::Locked : platform::AwaySignal::Unlocked,
-                                               now_ms());
+                                if (has) watch.on_locked(locked != FALSE);
                             }));
         }
     }
@@ -251,6 +287,8 @@ void AwayWatch::subscribe() {
 AwayWatch::~AwayWatch() {
     for (const auto& [bus, id] : subscriptions_) g_dbus_connection_signal_unsubscribe(bus, id);
     if (sample_timer_ != 0) g_source_remove(sample_timer_);
+    if (lock_timer_ != 0) g_source_remove(lock_timer_);
+    release_inhibitor();
     if (idle_watch_ != 0) remove_idle_monitor_watch(idle_watch_);
     if (active_watch_ != 0) remove_idle_monitor_watch(active_watch_);
 }
@@ -280,23 +318,131 @@ void AwayWatch::on_watch_fired(std::uint32_t id) {
                    });
     } else if (id == active_watch_) {
         active_watch_ = 0;  // the monitor removes a user-active watch once it fired
+        const std::int64_t at = now_ms();
+        end_unconfirmed_lock(at);
         if (!idle_reported_) return;
         idle_reported_ = false;
-        emit(platform::AwaySignal::Active, now_ms());
+        emit(platform::AwaySignal::Active, at);
     }
+}
+
+void AwayWatch::add_user_active_watch() {
+    if (active_watch_ != 0 || adding_active_watch_) return;  // one waits for the next input already
+    adding_active_watch_ = true;
+    add_monitor_watch(shared_from_this(), "AddUserActiveWatch", nullptr,
+                      [](AwayWatch& self, std::optional<std::uint32_t> id) {
+                          self.adding_active_watch_ = false;
+                          if (id) self.on_active_watch_added(*id);
+                      });
+}
+
+void AwayWatch::on_lock_requested() {
+    emit(platform::AwaySignal::Locked, now_ms());
+    if (lock_timer_ != 0) g_source_remove(lock_timer_);
+    lock_unconfirmed_ = false;
+    lock_timer_ = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, lock_confirm_ms,
+        [](gpointer data) -> gboolean {
+            if (auto watch = static_cast<Weak*>(data)->watch.lock()) {
+                watch->lock_timer_ = 0;
+                watch->on_lock_unconfirmed();
+            }
+            return G_SOURCE_REMOVE;
+        },
+        new Weak{weak_from_this()}, [](gpointer data) { delete static_cast<Weak*>(data); });
+}
+
+void AwayWatch::on_locked(bool locked) {
+    // A locker spoke: the lock is what it says.
+    if (lock_timer_ != 0) g_source_remove(lock_timer_);
+    lock_timer_ = 0;
+    lock_unconfirmed_ = false;
+    lock_idle_ms_.reset();
+    emit(locked ? platform::AwaySignal::Locked : platform::AwaySignal::Unlocked, now_ms());
+}
+
+void AwayWatch::on_lock_unconfirmed() {
+    // No locker here: the screen never locked, and the next input ends the "lock".
+    lock_unconfirmed_ = true;
+    lock_idle_ms_.reset();
+    switch (sources_.idle) {
+        case IdleKind::IdleMonitor: add_user_active_watch(); break;
+        case IdleKind::ScreenSaver:
+        case IdleKind::X11: sample_idle(); break;
+        case IdleKind::Unavailable: break;  // nothing tells input: the lock ends with an unlock only
+    }
+}
+
+void AwayWatch::end_unconfirmed_lock(std::int64_t at_ms) {
+    if (!lock_unconfirmed_) return;
+    lock_unconfirmed_ = false;
+    lock_idle_ms_.reset();
+    emit(platform::AwaySignal::Unlocked, at_ms);
+}
+
+void AwayWatch::on_prepare_for_sleep(bool sleeping) {
+    asleep_ = sleeping;
+    emit(sleeping ? platform::AwaySignal::Sleeping : platform::AwaySignal::Resumed, now_ms());
+    // The sleep's start is noted: the computer may go to sleep now.
+    if (sleeping)
+        release_inhibitor();
+    else
+        take_inhibitor();
+}
+
+void AwayWatch::take_inhibitor() {
+    GDBusConnection* system = sources_.system_bus.get();
+    if (system == nullptr || inhibitor_fd_ >= 0 || taking_inhibitor_) return;
+    taking_inhibitor_ = true;
+    g_dbus_connection_call_with_unix_fd_list(
+        system, logind_name, logind_path, logind_manager, "Inhibit",
+        g_variant_new("(ssss)", "sleep", inhibitor_who, inhibitor_why, "delay"), G_VARIANT_TYPE("(h)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Weak> weak(static_cast<Weak*>(data));
+            GError* error = nullptr;
+            GUnixFDList* fds = nullptr;
+            GVariant* value =
+                g_dbus_connection_call_with_unix_fd_list_finish(G_DBUS_CONNECTION(source), &fds, result, &error);
+            if (error != nullptr) g_clear_error(&error);
+            int fd = -1;
+            if (value != nullptr && fds != nullptr) {
+                gint32 index = -1;
+                g_variant_get(value, "(h)", &index);
+                fd = g_unix_fd_list_get(fds, index, &error);  // a copy of our own, closed on exec
+                if (error != nullptr) g_clear_error(&error);
+            }
+            if (value != nullptr) g_variant_unref(value);
+            if (fds != nullptr) g_object_unref(fds);
+            if (auto watch = weak->watch.lock())
+                watch->on_inhibitor(fd);
+            else if (fd >= 0)
+                ::close(fd);  // the watch ended meanwhile: nothing to hold it for
+        },
+        new Weak{weak_from_this()});
+}
+
+void AwayWatch::on_inhibitor(int fd) {
+    taking_inhibitor_ = false;
+    if (fd < 0) return;
+    if (asleep_ || inhibitor_fd_ >= 0) {
+        ::close(fd);  // taken too late: the sleep has begun
+        return;
+    }
+    inhibitor_fd_ = fd;
+}
+
+void AwayWatch::release_inhibitor() {
+    if (inhibitor_fd_ < 0) return;
+    ::close(inhibitor_fd_);
+    inhibitor_fd_ = -1;
 }
 
 void AwayWatch::on_idle_time(std::uint64_t idle_ms) {
     if (idle_reported_) return;
     idle_reported_ = true;
     emit(platform::AwaySignal::Idle, now_ms() - static_cast<std::int64_t>(idle_ms));
-    call_async(shared_from_this(), session_bus(), monitor_name, monitor_path, monitor_interface, "AddUserActiveWatch",
-               nullptr, "(u)", [](AwayWatch& self, GVariant* reply) {
-                   if (reply == nullptr) return;
-                   guint32 id = 0;
-                   g_variant_get(reply, "(u)", &id);
-                   self.on_active_watch_added(id);
-               });
+    add_user_active_watch();
 }
 
 void AwayWatch::schedule_sample(std::uint64_t in_ms) {
@@ -343,6 +489,12 @@ void AwayWatch::sample_idle() {
 
 void AwayWatch::on_sampled_idle(std::uint64_t idle_ms) {
     const auto idle_after = static_cast<std::uint64_t>(idle_after_.count());
+    if (lock_unconfirmed_) {
+        if (lock_idle_ms_ && idle_ms < *lock_idle_ms_)
+            end_unconfirmed_lock(now_ms() - static_cast<std::int64_t>(idle_ms));  // input since the last sample
+        else
+            lock_idle_ms_ = idle_ms;
+    }
     if (idle_reported_ && idle_ms < last_idle_ms_) {
         // Input since the last sample: back.
         idle_reported_ = false;
@@ -353,7 +505,9 @@ void AwayWatch::on_sampled_idle(std::uint64_t idle_ms) {
     }
     last_idle_ms_ = idle_ms;
     // Away: look again soon; otherwise not before the idle time could be reached.
-    schedule_sample(idle_reported_ ? away_sample_ms : std::max<std::uint64_t>(idle_after - idle_ms, away_sample_ms));
+    schedule_sample(idle_reported_ || lock_unconfirmed_
+                        ? away_sample_ms
+                        : std::max<std::uint64_t>(idle_after - idle_ms, away_sample_ms));
 }
 
 void AwayWatch::on_sample_failed() { schedule_sample(static_cast<std::uint64_t>(idle_after_.count())); }

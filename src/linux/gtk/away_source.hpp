@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,12 @@ public:
     void sample_idle();
     void emit(platform::AwaySignal signal, std::int64_t at_ms);
     void remove_idle_monitor_watch(std::uint32_t id);
+    // logind's session Lock: a request to the session's locker.
+    void on_lock_requested();
+    // A locker says the screen is locked (LockedHint, the screensaver), or unlocked.
+    void on_locked(bool locked);
+    void on_prepare_for_sleep(bool sleeping);
+    void on_inhibitor(int fd);  // the sleep inhibitor taken (-1: none)
 
     GDBusConnection* session_bus() const { return sources_.session_bus.get(); }
 
@@ -59,6 +66,11 @@ private:
     AwayWatch(AwaySources sources, std::chrono::milliseconds idle_after, platform::AwayHandler handler);
     void subscribe();
     void schedule_sample(std::uint64_t in_ms);
+    void add_user_active_watch();
+    void on_lock_unconfirmed();
+    void end_unconfirmed_lock(std::int64_t at_ms);
+    void take_inhibitor();
+    void release_inhibitor();
 
     AwaySources sources_;
     std::chrono::milliseconds idle_after_;
@@ -71,6 +83,16 @@ private:
     std::uint64_t last_idle_ms_ = 0;
     guint sample_timer_ = 0;
     bool sampling_ = false;  // a screensaver call is on its way
+    bool adding_active_watch_ = false;  // an AddUserActiveWatch call is on its way
+    // A Lock that no locker confirmed in time counts as ended by the next input.
+    guint lock_timer_ = 0;
+    bool lock_unconfirmed_ = false;
+    std::optional<std::uint64_t> lock_idle_ms_;  // the last idle time sampled since then
+    // logind's "delay" inhibitor for sleep: held while the watch is on and
+    // the computer is awake, so that the watch sees the sleep coming.
+    int inhibitor_fd_ = -1;
+    bool taking_inhibitor_ = false;
+    bool asleep_ = false;  // between PrepareForSleep(true) and (false)
 };
 
 }  // namespace kestrune::gtk

@@ -59,6 +59,10 @@ class IdleMonitor:
     def active(self):
         self.control.Active()
 
+    def delay_replies(self, milliseconds):
+        """AddIdleWatch answers that much later."""
+        self.control.SetReplyDelay(self._dbus.UInt32(milliseconds))
+
     def stop(self):
         processes.kill_tree(self.process)
         self.process = None

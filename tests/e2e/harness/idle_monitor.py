@@ -6,10 +6,12 @@ of its own, without waiting:
 
     SetIdle(t milliseconds)   idle that long: idle watches of that interval or less fire
     Active()                  input now: the user-active watches fire (and go)
+    SetReplyDelay(u ms)       AddIdleWatch answers (and adds its watch) that much later
 
 It prints one line per event on standard output:
 
     ready
+    add-idle-watch-asked <interval>   (only while replies are delayed)
     add-idle-watch <id> <interval>
     add-user-active-watch <id>
     remove-watch <id>
@@ -42,6 +44,7 @@ class IdleMonitor(dbus.service.Object):
         self.next_id = 1
         self.idle_watches = {}  # id -> interval
         self.active_watches = set()
+        self.reply_delay_ms = 0
 
     def _new_id(self):
         watch_id = self.next_id
@@ -52,12 +55,24 @@ class IdleMonitor(dbus.service.Object):
     def GetIdletime(self):
         return dbus.UInt64(self.idle_ms)
 
-    @dbus.service.method(INTERFACE, in_signature="t", out_signature="u")
-    def AddIdleWatch(self, interval):
-        watch_id = self._new_id()
-        self.idle_watches[watch_id] = int(interval)
-        say(f"add-idle-watch {watch_id} {int(interval)}")
-        return dbus.UInt32(watch_id)
+    @dbus.service.method(INTERFACE, in_signature="t", out_signature="u", async_callbacks=("reply", "_error"))
+    def AddIdleWatch(self, interval, reply, _error):
+        def add():
+            watch_id = self._new_id()
+            self.idle_watches[watch_id] = int(interval)
+            say(f"add-idle-watch {watch_id} {int(interval)}")
+            reply(dbus.UInt32(watch_id))
+            return GLib.SOURCE_REMOVE
+
+        if self.reply_delay_ms == 0:
+            add()
+            return
+        say(f"add-idle-watch-asked {int(interval)}")
+        GLib.timeout_add(self.reply_delay_ms, add)
+
+    @dbus.service.method(CONTROL, in_signature="u", out_signature="")
+    def SetReplyDelay(self, milliseconds):
+        self.reply_delay_ms = int(milliseconds)
 
     @dbus.service.method(INTERFACE, in_signature="", out_signature="u")
     def AddUserActiveWatch(self):

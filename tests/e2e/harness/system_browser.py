@@ -16,14 +16,16 @@ ENTRY = "kestrune-test-browser.desktop"
 PASSWORD = "dev"
 
 
-def install(env, record_dir, python="/usr/bin/python3"):
-    """Makes this browser the default for http and https links under env's XDG directories."""
+def install(env, record_dir, python="/usr/bin/python3", signs_in=True):
+    """Makes this browser the default for http and https links under env's XDG
+    directories. With signs_in False it only records what it was asked to open
+    (a user who has not signed in yet)."""
     applications = os.path.join(env["XDG_DATA_HOME"], "applications")
     os.makedirs(applications, exist_ok=True)
     os.makedirs(record_dir, exist_ok=True)
     with open(os.path.join(applications, ENTRY), "w", encoding="utf-8") as entry:
         entry.write("[Desktop Entry]\nType=Application\nName=Test Browser\n"
-                    f"Exec={python} {os.path.abspath(__file__)} {record_dir} %u\n"
+                    f"Exec={python} {os.path.abspath(__file__)} {record_dir} {'browse' if signs_in else 'record'} %u\n"
                     "MimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;\n"
                     "NoDisplay=true\nTerminal=false\n")
     with open(os.path.join(env["XDG_CONFIG_HOME"], "mimeapps.list"), "a", encoding="utf-8") as mime:
@@ -97,9 +99,20 @@ def browse(url):
     return steps
 
 
-def main(record_dir, url):
+def openings(record_dir):
+    """The URLs the browser was asked to open, in order (recorded as each start begins)."""
+    try:
+        with open(os.path.join(record_dir, "opened.txt"), encoding="utf-8") as opened:
+            return opened.read().splitlines()
+    except FileNotFoundError:
+        return []
+
+
+def main(record_dir, mode, url):
     with open(os.path.join(record_dir, "opened.txt"), "a", encoding="utf-8") as opened:
         opened.write(url + "\n")
+    if mode == "record":
+        return
     try:
         steps = browse(url)
     except Exception as error:  # recorded for the test to report
@@ -109,4 +122,4 @@ def main(record_dir, url):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    main(sys.argv[1], sys.argv[2], sys.argv[3])
