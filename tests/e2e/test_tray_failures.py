@@ -26,16 +26,18 @@ class TrayFailures(TrayTestCase):
     def stops(self, since):
         return [r for r in self.dev.requests(since) if r["path"] == STOP_PATH and r["method"] == "POST"]
 
-    def stop_dialog(self, other_than=None):
-        """The stop's dialog, once shown (another one than `other_than`)."""
-        return wait_until(lambda: next(iter(w for w in self.shown_windows(DIALOG_TITLE) if w != other_than), None),
-                          20, "the stop's dialog")
+    def stop_dialog(self):
+        """The stop's dialog, once shown."""
+        return wait_until(lambda: next(iter(self.shown_windows(DIALOG_TITLE)), None), 20, "the stop's dialog")
 
-    def answer(self, dialog, *keys):
+    def answer(self, dialog, *keys, another_follows=False):
+        """Answers with keys; unless another dialog follows at once (which may
+        get the same window id), waits for the dialog to close."""
         x11.activate_window(self.env, dialog)
         wait_until(lambda: x11.active_window(self.env) == dialog, 10, "the dialog to have the focus")
         x11.press_keys(self.env, *keys)
-        wait_until(lambda: dialog not in self.shown_windows(DIALOG_TITLE), 10, "the dialog to close")
+        if not another_follows:
+            wait_until(lambda: dialog not in self.shown_windows(DIALOG_TITLE), 10, "the dialog to close")
 
     def test_a_stop_that_did_not_go_through_says_so_and_try_again_sends_it_again(self):
         item, session = self.start_with_a_running_timer()
@@ -53,10 +55,12 @@ class TrayFailures(TrayTestCase):
 
         # Try again (the default button), and the stop is dropped on its way: another dialog.
         self.dev.set_mode(stop="drop")
-        self.answer(first, "Return")
+        self.answer(first, "Return", another_follows=True)
         self.dev.wait_for_request("the second stop", since=seen, method="POST", path=STOP_PATH)
+        # Logged after the first dialog was gone: what shows now is the second
+        # (that it is live, the third stop below shows).
         self.program.wait_for_log("the dropped stop", lambda m: m.startswith("tray: stop failed ("))
-        second = self.stop_dialog(other_than=first)
+        second = self.stop_dialog()
         self.screenshot("stop-dropped-dialog")
         self.assertEqual(len(self.stops(seen)), 2)
 
