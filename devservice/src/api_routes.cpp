@@ -1,5 +1,6 @@
 #include "api_routes.hpp"
 
+#include <cstring>
 #include <functional>
 
 #include "cors.hpp"
@@ -91,6 +92,13 @@ bool misbehave(Services& services, const EndpointMode& mode, httplib::Response& 
         case Behaviour::garbage:
             res.status = 200;
             res.set_content(broken_body, "application/json");
+            return true;
+        case Behaviour::dropped:
+            // The status line and headers go out, then the connection closes
+            // before the body they announce.
+            res.status = 200;
+            res.set_content_provider(std::strlen(broken_body), "application/json",
+                                     [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
             return true;
     }
     return false;

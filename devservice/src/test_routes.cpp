@@ -54,7 +54,7 @@ void mode_route(Services& services, const httplib::Request& req, httplib::Respon
     for (const char* endpoint : {"running", "stop", "pages"}) {
         if (!req.has_param(endpoint)) continue;
         const auto behaviour = behaviour_from_text(req.get_param_value(endpoint));
-        if (!behaviour) return send_error(res, 400, "use one of normal, 401, 503, slow, garbage");
+        if (!behaviour) return send_error(res, 400, "use one of normal, 401, 503, slow, garbage, drop");
         const EndpointMode mode{*behaviour, delay};
         if (std::string_view(endpoint) == "running") {
             set_running_mode(services.switches, mode);

@@ -9,6 +9,7 @@ std::optional<Behaviour> behaviour_from_text(std::string_view text) {
     if (text == "slow") return Behaviour::slow;
     if (text == "garbage") return Behaviour::garbage;
     if (text == "down") return Behaviour::down;
+    if (text == "drop") return Behaviour::dropped;
     return std::nullopt;
 }
 
@@ -20,6 +21,7 @@ std::string_view behaviour_text(Behaviour behaviour) {
         case Behaviour::slow: return "slow";
         case Behaviour::garbage: return "garbage";
         case Behaviour::down: return "down";
+        case Behaviour::dropped: return "drop";
     }
     return "normal";
 }

@@ -17,6 +17,7 @@ enum class Behaviour {
     slow,          // wait `delay`, then answer normally
     garbage,       // 200 with a body that is not JSON
     down,          // the pages only: nothing listens on the pages' address (connections are refused)
+    dropped,       // the API only: the connection closes before the answer's body (a transport failure)
 };
 
 struct EndpointMode {
@@ -34,7 +35,7 @@ struct TestSwitches {
     bool shutting_down = false;
 };
 
-// "normal", "401", "503", "slow", "garbage", "down".
+// "normal", "401", "503", "slow", "garbage", "down", "drop".
 std::optional<Behaviour> behaviour_from_text(std::string_view text);
 std::string_view behaviour_text(Behaviour behaviour);
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,23 +29,40 @@ template <typename T>
 class Guarded {
 public:
     T get() const {
+        const AfterRelease after{*this};
         std::lock_guard lock(mutex_);
         return value_;
     }
     void set(T value) {
+        const AfterRelease after{*this};
         std::lock_guard lock(mutex_);
         value_ = std::move(value);
     }
     // Runs fn on the value under the lock; fn must not call out.
     template <typename Fn>
     auto with(Fn&& fn) {
+        const AfterRelease after{*this};
         std::lock_guard lock(mutex_);
         return fn(value_);
     }
 
+    // For tests: runs on the releasing thread after every release of the lock,
+    // so that a test can act between two steps that each take it (the hook may
+    // take it again). Set it before other threads use the value.
+    void set_after_release(std::function<void()> hook) { after_release_ = std::move(hook); }
+
 private:
+    // Declared before the lock, so it runs the hook once the lock is released.
+    struct AfterRelease {
+        const Guarded& guarded;
+        ~AfterRelease() {
+            if (guarded.after_release_) guarded.after_release_();
+        }
+    };
+
     mutable std::mutex mutex_;
     T value_{};
+    std::function<void()> after_release_;
 };
 
 inline constexpr std::size_t task_workers = 2;

@@ -56,14 +56,44 @@ public:
 
 enum class DialogKind { Info, Warning, Error };
 
+// What a dialog says: its title, its text and, under the text in the
+// dialog's smaller type, an optional secondary text.
+struct DialogText {
+    std::string title{};
+    std::string text{};
+    DialogKind kind = DialogKind::Info;
+    std::string secondary{};  // "" for none
+    // The secondary text can be selected and copied (an address the user may
+    // want to paste elsewhere); it never takes the focus from the buttons.
+    bool secondary_selectable = false;
+};
+
+// The button that Enter answers with and that has the focus when the dialog opens.
+enum class DialogDefault { Yes, No };
+
+struct QuestionButtons {
+    std::string yes_label{};  // the confirming button
+    std::string no_label{};
+    DialogDefault default_button = DialogDefault::Yes;
+};
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
     // Blocking; callable from worker threads (never from the main thread).
-    virtual support::Status message_dialog(const std::string& title, const std::string& text, DialogKind kind) = 0;
+    virtual support::Status message_dialog(const DialogText& text) = 0;
     // True for the confirming button; the window button counts as the other.
-    virtual support::Result<bool> ask_dialog(const std::string& title, const std::string& text, DialogKind kind,
-                                             const std::string& yes_label, const std::string& no_label) = 0;
+    virtual support::Result<bool> ask_dialog(const DialogText& text, const QuestionButtons& buttons) = 0;
+
+    // The plain forms: one text, and for a question the confirming button as the default.
+    support::Status message_dialog(const std::string& title, const std::string& text, DialogKind kind) {
+        return message_dialog(DialogText{.title = title, .text = text, .kind = kind});
+    }
+    support::Result<bool> ask_dialog(const std::string& title, const std::string& text, DialogKind kind,
+                                     const std::string& yes_label, const std::string& no_label) {
+        return ask_dialog(DialogText{.title = title, .text = text, .kind = kind},
+                          QuestionButtons{.yes_label = yes_label, .no_label = no_label});
+    }
 };
 
 enum class ShortcutState { Pressed, Released };

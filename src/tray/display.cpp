@@ -45,8 +45,13 @@ DisplayLoopState make_display_loop_state(app::App& app) {
 }
 
 bool display_tick(app::App& app, DisplayLoopState& state) {
-    const auto running = app.state.tray_state.with([](const TrayState& s) { return s.running; });
-    const DisplayTexts texts = display_texts(running, app.clock.wall_millis());
+    std::optional<RunningTimer> running;
+    bool unreachable = false;
+    app.state.tray_state.with([&](const TrayState& s) {
+        running = s.running;
+        unreachable = s.unreachable;
+    });
+    const DisplayTexts texts = display_texts(running, app.clock.wall_millis(), unreachable);
 
     // The menu follows the timer even when there is no icon to show it on.
     update_item(app, timer_item_id, texts.timer_item, state.timer_item);

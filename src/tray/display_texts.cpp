@@ -33,16 +33,20 @@ std::int64_t elapsed_seconds(const RunningTimer& timer, std::int64_t wall_millis
     return elapsed < 0 ? 0 : elapsed;
 }
 
-DisplayTexts display_texts(const std::optional<RunningTimer>& running, std::int64_t wall_millis) {
-    if (!running) return {idle_timer_item_text, idle_project_item_text, idle_title, idle_tooltip};
-    const std::string time = format_elapsed(elapsed_seconds(*running, wall_millis));
-    const std::string project = running->project_name.value_or(untitled_project);
-    return {
-        "Stop — " + time,
-        project,
-        "▶ " + time,
-        std::string("Kestrune — ") + project + " · " + time,
-    };
+DisplayTexts display_texts(const std::optional<RunningTimer>& running, std::int64_t wall_millis, bool unreachable) {
+    DisplayTexts texts{idle_timer_item_text, idle_project_item_text, idle_title, idle_tooltip};
+    if (running) {
+        const std::string time = format_elapsed(elapsed_seconds(*running, wall_millis));
+        const std::string project = running->project_name.value_or(untitled_project);
+        texts = {
+            "Stop — " + time,
+            project,
+            "▶ " + time,
+            std::string("Kestrune — ") + project + " · " + time,
+        };
+    }
+    if (unreachable) texts.tooltip = unreachable_tooltip;
+    return texts;
 }
 
 }  // namespace kestrune::tray

@@ -13,6 +13,7 @@ inline constexpr const char* idle_timer_item_text = "Start timer…";
 inline constexpr const char* idle_project_item_text = "No timer running";
 inline constexpr const char* idle_title = "--:--";
 inline constexpr const char* idle_tooltip = "Kestrune";
+inline constexpr const char* unreachable_tooltip = "Kestrune — can’t reach the service";
 inline constexpr const char* untitled_project = "Untitled project";
 
 struct DisplayTexts {
@@ -32,6 +33,9 @@ std::string format_elapsed(std::int64_t seconds);
 // never negative, saturated instead of overflowing.
 std::int64_t elapsed_seconds(const RunningTimer& timer, std::int64_t wall_millis);
 
-DisplayTexts display_texts(const std::optional<RunningTimer>& running, std::int64_t wall_millis);
+// The texts for the running timer (or none); while the service cannot be
+// reached the tooltip says so instead.
+DisplayTexts display_texts(const std::optional<RunningTimer>& running, std::int64_t wall_millis,
+                           bool unreachable = false);
 
 }  // namespace kestrune::tray

@@ -29,6 +29,8 @@ std::optional<RunningTimer> timer_from_body(const std::string& body) {
 }  // namespace
 
 bool apply_poll_result(TrayState& state, std::uint64_t generation, const PollResult& result) {
+    // Any answer, even a 401 or a body that does not parse, ends an outage.
+    state.unreachable = result.failing;
     if (state.generation != generation) return false;  // the session changed while the request was out
     switch (result.kind) {
         case PollResult::Kind::rejected:

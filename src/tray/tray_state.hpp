@@ -29,6 +29,9 @@ struct TrayState {
     std::optional<Session> session;
     std::optional<RunningTimer> running;
     std::uint64_t generation = 0;
+    // The poller failed to reach the service this many times in a row that the
+    // tray shows no timer (from the third failure until a poll gets any answer).
+    bool unreachable = false;
 };
 
 }  // namespace kestrune::tray

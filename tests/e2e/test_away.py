@@ -130,10 +130,13 @@ class TimeAway(AwayTestCase):
         away_from, away_to = instant(detail["from"]), instant(detail["to"])
         self.assertEqual(detail["seconds"], int((away_to - away_from).total_seconds()))
         self.assertTrue(720 <= detail["seconds"] < 780, detail)
-        # "Keep the time" is the button before the default one.
-        print("question:", self.answer_question(["shift+Tab", "Return"]))
+        # Enter keeps the time: "Keep the time" is the default button, so a
+        # stray Enter as the question comes up never stops the timer.
+        print("question:", self.answer_question(["Return"]))
         self.program.wait_for_log("kept", lambda m: m == "away: kept")
-        self.assertEqual([r for r in self.dev.requests(requests_seen) if r["path"] == STOP_PATH], [])
+        holds_for(lambda: [r for r in self.dev.requests(requests_seen) if r["path"] == STOP_PATH] == [], 3,
+                  "no stop request after Enter")
+        self.assertIsNotNone(self.dev.running_timer(session)["timer_started_at"])
         self.assertEqual(len(self.away_events(seen)), 2)
 
         # Again, with an untrusted page in the timer window: it hears nothing; "Stop the timer" stops.
@@ -147,7 +150,7 @@ class TimeAway(AwayTestCase):
         self.program.wait_for_log("the second question", lambda m: m == ASKING, count=2, timeout=20)
         self.dev.wait_for_page_event("the start page's second away event", since=seen, kind="away",
                                      page=MAIN_PAGE_PATH, host="localhost")
-        self.answer_question(["Return"])  # the default button
+        self.answer_question(["Tab", "Return"])  # "Stop the timer", the button after the default one
         self.program.wait_for_log("stopped", lambda m: m == "away: stopped the timer")
         stop = self.dev.wait_for_request("the stop", since=requests_seen, method="POST", path=STOP_PATH)
         self.assertEqual(stop["body"], {"userId": session["userId"]})

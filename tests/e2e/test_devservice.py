@@ -123,6 +123,23 @@ class Switches(DevServiceCase):
         self.dev.set_mode(running="normal")
         self.assertEqual(self.running().status, 200)
 
+    def test_drop_mode_closes_the_connection_before_the_answer(self):
+        self.dev.start_timer(self.session, "Acme")
+        self.dev.set_mode(running="drop", stop="drop")
+        auth = "Authorization: Bearer " + self.session["token"]
+        for what, extra in (("running", [f"{API_BASE}{RUNNING}?userId={self.session['userId']}"]),
+                            ("stop", ["-X", "POST", "-H", "Content-Type: application/json",
+                                      "--data", '{"userId": "%s"}' % self.session["userId"],
+                                      f"{API_BASE}/time-entries/timer/stop"])):
+            with self.subTest(endpoint=what):
+                result = subprocess.run(["curl", "-s", "--noproxy", "*", "-H", auth, *extra],
+                                        capture_output=True, timeout=10)
+                self.assertEqual(result.returncode, 18, result)  # a partial answer: the transfer was cut short
+        self.assertEqual(http("POST", f"{CONTROL}/__test/mode?pages=drop").status, 400)
+        # The dropped stop stopped nothing.
+        self.dev.set_mode(running="normal", stop="normal")
+        self.assertIsNotNone(self.running().json()["timer_started_at"])
+
     def test_slow_mode_delays_then_answers(self):
         self.dev.set_mode(running="slow", delay_ms=1500)
         began = time.monotonic()

@@ -452,27 +452,35 @@ Result<std::string> FakePlatform::proxy_for_url(const std::string& url) {
     return proxy;
 }
 
-Status FakePlatform::message_dialog(const std::string& title, const std::string& text, DialogKind kind) {
+Status FakePlatform::message_dialog(const DialogText& text) {
     if (auto error = record("message_dialog")) return support::fail(*error);
     std::function<void()> open;
     {
         std::lock_guard lock(mutex_);
-        dialogs.push_back(title + "|" + text);
-        dialog_records.push_back({title, text, kind, {"OK"}});
+        dialogs.push_back(text.title + "|" + text.text);
+        dialog_records.push_back(
+            {text.title, text.text, text.kind, {"OK"}, "OK", text.secondary, text.secondary_selectable});
         open = while_dialog_open;
     }
     if (open) open();
     return {};
 }
 
-Result<bool> FakePlatform::ask_dialog(const std::string& title, const std::string& text, DialogKind kind,
-                                      const std::string& yes_label, const std::string& no_label) {
+Result<bool> FakePlatform::ask_dialog(const DialogText& text, const QuestionButtons& buttons) {
     if (auto error = record("ask_dialog")) return support::fail(*error);
     std::function<void()> open;
     {
         std::lock_guard lock(mutex_);
-        dialogs.push_back(title + "|" + text);
-        dialog_records.push_back({title, text, kind, {yes_label, no_label}});
+        dialogs.push_back(text.title + "|" + text.text);
+        const std::string& default_label =
+            buttons.default_button == DialogDefault::Yes ? buttons.yes_label : buttons.no_label;
+        dialog_records.push_back({text.title,
+                                  text.text,
+                                  text.kind,
+                                  {buttons.yes_label, buttons.no_label},
+                                  default_label,
+                                  text.secondary,
+                                  text.secondary_selectable});
         open = while_dialog_open;
     }
     if (open) open();

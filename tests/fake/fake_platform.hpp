@@ -156,9 +156,10 @@ public:
     Status enable_autostart() override;
     Result<bool> autostart_enabled() override;
     Result<std::string> proxy_for_url(const std::string& url) override;
-    Status message_dialog(const std::string& title, const std::string& text, DialogKind kind) override;
-    Result<bool> ask_dialog(const std::string& title, const std::string& text, DialogKind kind,
-                            const std::string& yes_label, const std::string& no_label) override;
+    using Dialogs::ask_dialog;
+    using Dialogs::message_dialog;
+    Status message_dialog(const DialogText& text) override;
+    Result<bool> ask_dialog(const DialogText& text, const QuestionButtons& buttons) override;
     Status register_shortcut(const std::string& normalized) override;
     Status unregister_shortcut(const std::string& normalized) override;
     void exit(int code) override;
@@ -178,6 +179,9 @@ public:
         std::string text;
         DialogKind kind = DialogKind::Info;
         std::vector<std::string> buttons;  // {"OK"} for messages, {yes, no} for questions
+        std::string default_button{};      // the label of the button Enter answers with
+        std::string secondary{};
+        bool secondary_selectable = false;
     };
     std::vector<DialogRecord> dialog_records;
     // Runs while a dialog is "open", before it answers (from the calling thread).

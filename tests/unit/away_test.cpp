@@ -237,6 +237,7 @@ TEST_F(Away, AskedWithTheTimesAndTheProjectThenKept) {
     EXPECT_EQ(dialog.title, "Kestrune");
     EXPECT_EQ(dialog.text, "You were away from 10:02 to 10:25 (23 min) while \u201cAcme Website\u201d was running.");
     EXPECT_EQ(dialog.buttons, (std::vector<std::string>{"Stop the timer", "Keep the time"}));
+    EXPECT_EQ(dialog.default_button, "Keep the time") << "Enter keeps the time";
     EXPECT_EQ(away_log(),
               (std::vector<std::string>{"away: back after 23 min with a timer running; asking", "away: kept"}));
     EXPECT_FALSE(t.state.away_question.get());

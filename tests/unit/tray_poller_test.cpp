@@ -6,8 +6,11 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "app/quit.hpp"
 #include "net/http_client.hpp"
 #include "tray/api.hpp"
+#include "tray/build_tray.hpp"
+#include "tray/display.hpp"
 #include "tray/poller.hpp"
 #include "tray/session.hpp"
 #include "tray_test_support.hpp"
@@ -257,6 +260,9 @@ public:
     }
 };
 
+// The session is replaced while the request is on its way, or just after its
+// answer came back: between the poller's check of the generation and its
+// write, were they two steps, the stale answer would land on the new session.
 TEST_F(PollerTest, NoAnswerForASessionReplacedWhileItsRequestWasOutIsWritten) {
     const RunningTimer newer_timer{"Newer", 1714560000, 60};
     struct Case {
@@ -271,27 +277,102 @@ TEST_F(PollerTest, NoAnswerForASessionReplacedWhileItsRequestWasOutIsWritten) {
         {"a third 503 in a row", net::Response{503, "{}"}, 2},
         {"a third transport failure in a row", support::fail("timed out"), 2},
     };
-    for (const auto& c : cases) {
-        sign_in("tok-old");
-        poller.failures = c.failures_before;
-        std::uint64_t newer_generation = 0;
-        InFlightClient in_flight;
-        in_flight.answer = c.answer;
-        in_flight.meanwhile = [&] {
-            sign_in("tok-new");
-            state.tray_state.with([&](TrayState& s) {
-                s.running = newer_timer;
-                newer_generation = s.generation;
+    enum class Moment { during_the_request, once_the_answer_is_back };
+    for (const Moment moment : {Moment::during_the_request, Moment::once_the_answer_is_back}) {
+        for (const auto& c : cases) {
+            const std::string name =
+                std::string(c.name) + (moment == Moment::during_the_request ? ", during the request" : ", after it");
+            sign_in("tok-old");
+            poller.failures = c.failures_before;
+            std::uint64_t newer_generation = 0;
+            const auto replace_session = [&] {
+                sign_in("tok-new");
+                state.tray_state.with([&](TrayState& s) {
+                    s.running = newer_timer;
+                    newer_generation = s.generation;
+                });
+            };
+            // Armed as the answer returns: the session changes at the next release of the state's lock.
+            bool armed = false;
+            state.tray_state.set_after_release([&] {
+                if (!armed) return;
+                armed = false;
+                replace_session();
             });
-        };
-        ASSERT_TRUE(poll_tick(app, poller, in_flight)) << c.name;
-        const auto after = tray();
-        ASSERT_TRUE(after.session) << c.name;
-        EXPECT_EQ(after.session->token, "tok-new") << c.name;
-        EXPECT_EQ(after.running, newer_timer) << c.name;
-        EXPECT_EQ(after.generation, newer_generation) << c.name;
-        EXPECT_EQ(log_count("tray: session rejected (401), dropped"), 0u) << c.name;
+            InFlightClient in_flight;
+            in_flight.answer = c.answer;
+            if (moment == Moment::during_the_request)
+                in_flight.meanwhile = replace_session;
+            else
+                in_flight.meanwhile = [&] { armed = true; };
+            const auto rejections = log_count("tray: session rejected (401), dropped");
+
+            ASSERT_TRUE(poll_tick(app, poller, in_flight)) << name;
+            state.tray_state.set_after_release(nullptr);
+            EXPECT_FALSE(armed) << name;
+            const auto after = tray();
+            ASSERT_TRUE(after.session) << name;
+            EXPECT_EQ(after.session->token, "tok-new") << name;
+            EXPECT_EQ(after.running, newer_timer) << name;
+            EXPECT_EQ(after.generation, newer_generation) << name;
+            // A 401 that came back before the new session was the old session's end, and is logged as such.
+            const bool old_session_ended = moment == Moment::once_the_answer_is_back && c.answer &&
+                                           c.answer->status == 401;
+            EXPECT_EQ(log_count("tray: session rejected (401), dropped"), rejections + (old_session_ended ? 1 : 0))
+                << name;
+        }
     }
+}
+
+// The tooltip from the third failed poll in a row until a poll gets any answer.
+TEST_F(PollerTest, TheTooltipSaysWhenTheServiceCannotBeReached) {
+    ASSERT_TRUE(build_tray(app));
+    DisplayLoopState display = make_display_loop_state(app);
+    const auto shown = [&] {
+        (void)display_tick(app, display);
+        const auto& icon = fake.tray_icons.at(app::tray_icon_id);
+        return std::pair{icon.tooltip, icon.title};
+    };
+    const std::string unreachable = "Kestrune \u2014 can\u2019t reach the service";
+    const std::string with_timer = "Kestrune — Acme · ";
+    struct Step {
+        const char* name;
+        support::Result<net::Response> answer;
+        std::string tooltip;  // a whole text, or the start of the running timer's
+        std::string title;    // "" for the running timer's
+    };
+    const Step steps[] = {
+        {"the timer runs", net::Response{200, running_body}, with_timer, ""},
+        {"a first 503", net::Response{503, "{}"}, with_timer, ""},
+        {"a second failure, no answer", support::fail("timed out"), with_timer, ""},
+        {"the third failure in a row", net::Response{500, "{}"}, unreachable, "--:--"},
+        {"a fourth", support::fail("Couldn't connect to server"), unreachable, "--:--"},
+        {"an answer whose body is garbage", net::Response{200, "<html>"}, "Kestrune", "--:--"},
+        {"one failure", net::Response{503, "{}"}, "Kestrune", "--:--"},
+        {"two", net::Response{503, "{}"}, "Kestrune", "--:--"},
+        {"three", net::Response{502, "{}"}, unreachable, "--:--"},
+        {"an answer with the timer", net::Response{200, running_body}, with_timer, ""},
+        {"three more failures", net::Response{503, "{}"}, with_timer, ""},
+        {"", net::Response{503, "{}"}, with_timer, ""},
+        {"", net::Response{503, "{}"}, unreachable, "--:--"},
+        {"a 401 is an answer too", net::Response{401, "{}"}, "Kestrune", "--:--"},
+    };
+    sign_in();
+    InFlightClient client;
+    for (const auto& step : steps) {
+        client.answer = step.answer;
+        clock.advance(poll_interval);
+        ASSERT_TRUE(poll_tick(app, poller, client)) << step.name;
+        const auto [tooltip, title] = shown();
+        if (step.title.empty()) {
+            EXPECT_TRUE(tooltip.starts_with(step.tooltip)) << step.name << ": " << tooltip;
+            EXPECT_TRUE(title.starts_with("▶ ")) << step.name << ": " << title;
+        } else {
+            EXPECT_EQ(tooltip, step.tooltip) << step.name;
+            EXPECT_EQ(title, step.title) << step.name;
+        }
+    }
+    EXPECT_FALSE(tray().session) << "the 401 dropped the session";
 }
 
 TEST_F(PollerTest, StaleUnauthorizedDoesNotDropANewerSession) {

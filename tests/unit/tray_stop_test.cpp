@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "bridge/activation.hpp"
@@ -33,6 +35,164 @@ protected:
 
     test::ApiServer server;
 };
+
+// The stop's threads, queued by the spawner and run one after another on the test's thread.
+class StopDialogTest : public StopTest {
+protected:
+    StopDialogTest() {
+        app.spawn = [this](const std::string& name, std::function<void()> body) -> support::Status {
+            names.push_back(name);
+            queued.push_back(std::move(body));
+            return {};
+        };
+    }
+    // Runs the queued threads, and those they start, until none is left.
+    void run_threads() {
+        while (!queued.empty()) {
+            auto body = std::move(queued.front());
+            queued.pop_front();
+            body();
+        }
+    }
+    std::size_t stops_sent() {
+        std::size_t n = 0;
+        for (const auto& seen : server.seen()) n += seen.path == "/api/v1/time-entries/timer/stop" ? 1 : 0;
+        return n;
+    }
+    std::vector<fake::FakePlatform::DialogRecord> dialogs() { return fake.dialog_records; }
+
+    std::vector<std::string> names;
+    std::deque<std::function<void()>> queued;
+};
+
+TEST_F(StopDialogTest, AStopThatWasNotTakenSaysSoWithTheReasonTheLogGives) {
+    std::string dead_base;
+    {
+        test::ApiServer gone;
+        dead_base = gone.base();
+    }
+    struct Case {
+        const char* name;
+        int status;  // 0: nothing listens
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"503", 503, "503 Service Unavailable"}, {"500", 500, "500 Internal Server Error"},
+        {"409", 409, "409 Conflict"},            {"403", 403, "403 Forbidden"},
+        {"302", 302, "302 Found"},               {"transport failure", 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        fake.dialog_records.clear();
+        config.development_api_base = c.status == 0 ? dead_base : server.base();
+        server.answer_stop(c.status, "{}");
+        state.tray_state.set({});  // signed in afresh, with the API base of this case
+        sign_in_with_timer();
+        ASSERT_TRUE(request_tray_stop(app)) << c.name;
+        run_threads();
+        const std::string line = log_messages().back();
+        const std::string logged = c.status == 0 ? "tray: stop failed (" : "tray: stop rejected (";
+        ASSERT_TRUE(line.starts_with(logged) && line.ends_with(")")) << c.name << ": " << line;
+        const std::string reason = line.substr(logged.size(), line.size() - logged.size() - 1);
+        if (c.reason != nullptr) {
+            EXPECT_EQ(reason, c.reason) << c.name;
+        }
+        const auto shown = dialogs();
+        ASSERT_EQ(shown.size(), 1u) << c.name;
+        const auto& dialog = shown[0];
+        EXPECT_EQ(dialog.title, "Kestrune") << c.name;
+        EXPECT_EQ(dialog.text, "Kestrune couldn\u2019t stop the timer (" + reason + ").") << c.name;
+        EXPECT_EQ(dialog.secondary, "It may still be running.") << c.name;
+        EXPECT_FALSE(dialog.secondary_selectable) << c.name;
+        EXPECT_EQ(dialog.buttons, (std::vector<std::string>{"Try again", "Close"})) << c.name;
+        EXPECT_EQ(dialog.default_button, "Try again") << c.name;
+        EXPECT_FALSE(state.stop_in_flight.load()) << c.name;
+    }
+    // Close (the empty answer queue) sends nothing more: one stop per case.
+    EXPECT_EQ(server.seen().size(), std::size(cases) - 1);
+    EXPECT_EQ(fake.count("ask_dialog"), std::size(cases));
+    EXPECT_EQ(fake.count("message_dialog"), 0u);
+}
+
+TEST_F(StopDialogTest, AStopThatWentThroughShowsNothing) {
+    for (const int status : {200, 204, 404}) {
+        server.answer_stop(status, "{}");
+        sign_in_with_timer();
+        ASSERT_TRUE(request_tray_stop(app));
+        run_threads();
+    }
+    EXPECT_EQ(stops_sent(), 3u);
+    EXPECT_TRUE(dialogs().empty());
+}
+
+TEST_F(StopDialogTest, SignedOutSaysSoAndOffersNoRetry) {
+    // Answered 401: the session ends (the next poll drops it), the log says what the service said.
+    server.answer_stop(401, "{}");
+    sign_in_with_timer();
+    const TrayState before = tray();
+    ASSERT_TRUE(request_tray_stop(app));
+    run_threads();
+    EXPECT_EQ(log_messages().back(), "tray: stop rejected (401 Unauthorized)");
+    EXPECT_EQ(tray().session, before.session);
+    EXPECT_TRUE(state.poll_now.load());
+
+    // No session at all (dropped while the user looked): nothing is sent, and the same is said.
+    state.tray_state.with([](TrayState& s) { s.session.reset(); });
+    ASSERT_TRUE(request_tray_stop(app));
+    run_threads();
+    EXPECT_EQ(log_messages().back(), "tray: stop with no session");
+
+    EXPECT_EQ(stops_sent(), 1u);
+    ASSERT_EQ(dialogs().size(), 2u);
+    for (const auto& dialog : dialogs()) {
+        EXPECT_EQ(dialog.title, "Kestrune");
+        EXPECT_EQ(dialog.text,
+                  "Kestrune couldn\u2019t stop the timer: you are signed out. Sign in again and stop it there.");
+        EXPECT_EQ(dialog.buttons, std::vector<std::string>{"OK"});
+    }
+    EXPECT_EQ(fake.count("ask_dialog"), 0u);
+}
+
+TEST_F(StopDialogTest, TryAgainSendsExactlyOneMoreStopThroughTheSamePath) {
+    server.answer_stop(503, "{}");
+    sign_in_with_timer();
+    // The first dialog: Try again, and by then the service takes stops again.
+    fake.dialog_answers = {true};
+    bool flag_while_open = true;
+    fake.while_dialog_open = [&] {
+        flag_while_open = state.stop_in_flight.load();
+        server.answer_stop(200, "{}");
+    };
+    ASSERT_TRUE(request_tray_stop(app));
+    run_threads();
+    EXPECT_FALSE(flag_while_open) << "the failed stop is over while its dialog is open";
+    EXPECT_EQ(stops_sent(), 2u);
+    EXPECT_EQ(names, (std::vector<std::string>{"tray-stop", "tray-stop"}));
+    EXPECT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(log_count("tray: stop rejected (503 Service Unavailable)"), 1u);
+    EXPECT_EQ(log_count("tray: stopped timer (200 OK)"), 1u);
+    EXPECT_FALSE(state.stop_in_flight.load());
+
+    // Failing again asks again; Close then ends it.
+    fake.while_dialog_open = nullptr;
+    server.answer_stop(503, "{}");
+    fake.dialog_answers = {true, false};
+    ASSERT_TRUE(request_tray_stop(app));
+    run_threads();
+    EXPECT_EQ(stops_sent(), 4u);
+    EXPECT_EQ(dialogs().size(), 3u);
+}
+
+TEST_F(StopDialogTest, TryAgainWhileAnotherStopIsUnderWaySendsNothingMore) {
+    server.answer_stop(503, "{}");
+    sign_in_with_timer();
+    fake.dialog_answers = {true};
+    // Another stop (a click on the tray, say) began while the dialog was open.
+    fake.while_dialog_open = [&] { state.stop_in_flight.store(true); };
+    ASSERT_TRUE(request_tray_stop(app));
+    run_threads();
+    EXPECT_EQ(stops_sent(), 1u);
+    EXPECT_EQ(names.size(), 1u);
+}
 
 TEST_F(StopTest, OutcomesByStatus) {
     struct Case {

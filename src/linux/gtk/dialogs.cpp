@@ -21,21 +21,38 @@ GtkMessageType message_type(platform::DialogKind kind) {
 }
 
 struct DialogSpec {
-    std::string title;
-    std::string text;
-    platform::DialogKind kind;
-    std::vector<std::pair<std::string, int>> buttons;  // label, response
+    platform::DialogText text;
+    std::vector<std::pair<std::string, int>> buttons;  // label, response, left to right
     int default_response;
 };
 
+// The message area's label that shows the secondary text (the second label in it).
+GtkLabel* secondary_label(GtkMessageDialog* dialog) {
+    GtkLabel* found = nullptr;
+    int labels = 0;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(dialog)));
+    for (GList* child = children; child != nullptr; child = child->next)
+        if (GTK_IS_LABEL(child->data) && ++labels == 2) found = GTK_LABEL(child->data);
+    g_list_free(children);
+    return found;
+}
+
 GtkWidget* make_dialog(GtkWindow* parent, const DialogSpec& spec) {
-    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, message_type(spec.kind),
-                                               GTK_BUTTONS_NONE, "%s", spec.text.c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), spec.title.c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT,
+                                               message_type(spec.text.kind), GTK_BUTTONS_NONE, "%s",
+                                               spec.text.text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), spec.text.title.c_str());
+    if (!spec.text.secondary.empty()) {
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", spec.text.secondary.c_str());
+        if (spec.text.secondary_selectable) {
+            if (GtkLabel* label = secondary_label(GTK_MESSAGE_DIALOG(dialog))) gtk_label_set_selectable(label, TRUE);
+        }
+    }
     for (const auto& [label, response] : spec.buttons)
         gtk_dialog_add_button(GTK_DIALOG(dialog), label.c_str(), response);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), spec.default_response);
-    // The default button also has the focus, so Enter answers with it.
+    // The default button also has the focus, so Enter answers with it (and a
+    // selectable text, which could take the focus, does not).
     if (GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), spec.default_response))
         gtk_widget_grab_focus(button);
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
@@ -69,18 +86,19 @@ int run_dialog(GtkPlatform&, const std::function<GtkWindow*()>& parent_of, const
 
 }  // namespace
 
-support::Status GtkPlatform::message_dialog(const std::string& title, const std::string& text,
-                                            platform::DialogKind kind) {
-    DialogSpec spec{title, text, kind, {{ok_label, GTK_RESPONSE_OK}}, GTK_RESPONSE_OK};
+support::Status GtkPlatform::message_dialog(const platform::DialogText& text) {
+    DialogSpec spec{text, {{ok_label, GTK_RESPONSE_OK}}, GTK_RESPONSE_OK};
     (void)run_dialog(*this, [this] { return find("main") ? find("main")->window : nullptr; }, spec);
     return {};
 }
 
-support::Result<bool> GtkPlatform::ask_dialog(const std::string& title, const std::string& text,
-                                              platform::DialogKind kind, const std::string& yes_label,
-                                              const std::string& no_label) {
-    DialogSpec spec{
-        title, text, kind, {{no_label, GTK_RESPONSE_REJECT}, {yes_label, GTK_RESPONSE_ACCEPT}}, GTK_RESPONSE_ACCEPT};
+support::Result<bool> GtkPlatform::ask_dialog(const platform::DialogText& text,
+                                              const platform::QuestionButtons& buttons) {
+    const int default_response =
+        buttons.default_button == platform::DialogDefault::Yes ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_REJECT;
+    DialogSpec spec{text,
+                    {{buttons.no_label, GTK_RESPONSE_REJECT}, {buttons.yes_label, GTK_RESPONSE_ACCEPT}},
+                    default_response};
     const int response = run_dialog(*this, [this] { return find("main") ? find("main")->window : nullptr; }, spec);
     return response == GTK_RESPONSE_ACCEPT;
 }

@@ -141,10 +141,11 @@ public:
     support::Result<std::string> proxy_for_url(const std::string& url) override;
 
     // Dialogs
-    support::Status message_dialog(const std::string& title, const std::string& text,
-                                   platform::DialogKind kind) override;
-    support::Result<bool> ask_dialog(const std::string& title, const std::string& text, platform::DialogKind kind,
-                                     const std::string& yes_label, const std::string& no_label) override;
+    using platform::Dialogs::ask_dialog;
+    using platform::Dialogs::message_dialog;
+    support::Status message_dialog(const platform::DialogText& text) override;
+    support::Result<bool> ask_dialog(const platform::DialogText& text,
+                                     const platform::QuestionButtons& buttons) override;
 
     // GlobalShortcut
     support::Status register_shortcut(const std::string& normalized) override;

@@ -107,7 +107,8 @@ class DevService:
 
     def set_mode(self, running=None, stop=None, delay_ms=None, pages=None):
         """Makes the running-timer and/or stop endpoint answer "normal", "401",
-        "503", "slow" (after delay_ms) or "garbage"; `pages` "slow" holds the
+        "503", "slow" (after delay_ms), "garbage" or "drop" (the connection
+        closes before the answer's body); `pages` "slow" holds the
         HTML pages back for delay_ms (or until set back to "normal")."""
         query = [f"{k}={v}" for k, v in (("running", running), ("stop", stop), ("pages", pages),
                                          ("delay_ms", delay_ms)) if v is not None]
