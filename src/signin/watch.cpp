@@ -28,10 +28,13 @@ std::uint64_t wall_millis_or_zero(app::App& app) {
 // worker of its own (the dialog waits for the user).
 void tell_browser_failed(app::App& app, const std::string& error, const std::string& sign_in_url) {
     app::log_line(app, log_browser_failed + error + ")");
-    const std::string text = browser_failed_text + error + ").\n" + sign_in_url;
-    (void)app.spawn("sign-in-dialog", [&app, text] {
-        (void)app.platform.message_dialog(browser_failed_title, text, platform::DialogKind::Warning);
-    });
+    // The address is selectable, so that it can be pasted into a browser by hand.
+    platform::DialogText text{.title = browser_failed_title,
+                              .text = browser_failed_text + error + ").",
+                              .kind = platform::DialogKind::Warning,
+                              .secondary = sign_in_url,
+                              .secondary_selectable = true};
+    (void)app.spawn("sign-in-dialog", [&app, text] { (void)app.platform.message_dialog(text); });
 }
 
 void hand_off(app::App& app, SignInWatch& watch, const WatchedWindow& window, const std::string& from_url) {

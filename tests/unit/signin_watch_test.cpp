@@ -264,7 +264,9 @@ TEST_F(Watch, ABrowserThatCouldNotStartIsShownLoggedAndTold) {
     ASSERT_EQ(t.platform.dialog_records.size(), 1u);
     EXPECT_EQ(t.platform.dialog_records[0].title, "Kestrune");
     EXPECT_EQ(t.platform.dialog_records[0].text,
-              "Kestrune couldn\u2019t open your web browser to sign in (no browser found).\n" + sign_in_url);
+              "Kestrune couldn\u2019t open your web browser to sign in (no browser found).");
+    EXPECT_EQ(t.platform.dialog_records[0].secondary, sign_in_url);
+    EXPECT_TRUE(t.platform.dialog_records[0].secondary_selectable);
     load_ended("main", "http://localhost:3000/login");
     ASSERT_EQ(t.platform.windows.at("main").scripts.size(), 1u);
     EXPECT_NE(t.platform.windows.at("main").scripts[0].find(
