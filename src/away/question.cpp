@@ -112,9 +112,9 @@ void ask_away_question(app::App& app) {
     app::log_line(app, log_asking_prefix + std::to_string(away_seconds(question) / 60) + log_asking_suffix);
     dispatch_away_event(app, question);
     // "Keep the time" is the default: a stray Enter as the question comes up never stops the timer.
-    const auto answer = app.platform.ask_dialog(
-        platform::DialogText{.title = question_title, .text = question_text(question)},
-        platform::QuestionButtons{stop_label, keep_label, platform::DialogDefault::No});
+    const auto answer =
+        app.platform.ask_dialog(platform::DialogText{.title = question_title, .text = question_text(question)},
+                                platform::QuestionButtons{stop_label, keep_label, platform::DialogDefault::No});
     const auto answered = app.state.away_question.with([](std::optional<AwayQuestion>& open) {
         auto last = open;
         open.reset();

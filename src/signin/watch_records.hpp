@@ -9,9 +9,9 @@
 namespace kestrune::signin {
 
 struct SentHome {
-    std::string home_url;   // where the watch sent the window
-    std::string from_url;   // the provider's page it was on then
-    bool loading = true;    // that navigation is still under way
+    std::string home_url;                      // where the watch sent the window
+    std::string from_url;                      // the provider's page it was on then
+    bool loading = true;                       // that navigation is still under way
     std::optional<std::string> browser_error;  // the browser could not be started (none: it opened)
 };
 

@@ -35,8 +35,8 @@ TEST(Dialogs, AQuestionNamesItsDefaultAndItsAnswerStillMeansTheConfirmingButton)
     fake::FakePlatform fake;
     Platform& platform = fake;
     fake.dialog_answers = {true, false};
-    const QuestionButtons buttons{.yes_label = "Stop the timer", .no_label = "Keep the time",
-                                  .default_button = DialogDefault::No};
+    const QuestionButtons buttons{
+        .yes_label = "Stop the timer", .no_label = "Keep the time", .default_button = DialogDefault::No};
     const DialogText text{.title = "Kestrune", .text = "You were away."};
     const auto first = platform.ask_dialog(text, buttons);
     const auto second = platform.ask_dialog(text, buttons);
@@ -59,7 +59,8 @@ TEST(Dialogs, TheSecondaryTextIsShownAndMadeSelectableOnlyWhenAsked) {
                                                    .kind = DialogKind::Warning,
                                                    .secondary = address,
                                                    .secondary_selectable = true}));
-    (void)platform.ask_dialog(DialogText{.title = "Kestrune", .text = "Kestrune couldn\u2019t stop the timer (x).",
+    (void)platform.ask_dialog(DialogText{.title = "Kestrune",
+                                         .text = "Kestrune couldn\u2019t stop the timer (x).",
                                          .secondary = "It may still be running."},
                               QuestionButtons{.yes_label = "Try again", .no_label = "Close"});
     ASSERT_EQ(fake.dialog_records.size(), 2u);

@@ -269,8 +269,7 @@ TEST_F(Watch, ABrowserThatCouldNotStartIsShownLoggedAndTold) {
     EXPECT_TRUE(t.platform.dialog_records[0].secondary_selectable);
     load_ended("main", "http://localhost:3000/login");
     ASSERT_EQ(t.platform.windows.at("main").scripts.size(), 1u);
-    EXPECT_NE(t.platform.windows.at("main").scripts[0].find(
-                  "{\"browser\":\"failed\",\"error\":\"no browser found\"}"),
+    EXPECT_NE(t.platform.windows.at("main").scripts[0].find("{\"browser\":\"failed\",\"error\":\"no browser found\"}"),
               std::string::npos);
 }
 

@@ -316,8 +316,8 @@ TEST_F(PollerTest, NoAnswerForASessionReplacedWhileItsRequestWasOutIsWritten) {
             EXPECT_EQ(after.running, newer_timer) << name;
             EXPECT_EQ(after.generation, newer_generation) << name;
             // A 401 that came back before the new session was the old session's end, and is logged as such.
-            const bool old_session_ended = moment == Moment::once_the_answer_is_back && c.answer &&
-                                           c.answer->status == 401;
+            const bool old_session_ended =
+                moment == Moment::once_the_answer_is_back && c.answer && c.answer->status == 401;
             EXPECT_EQ(log_count("tray: session rejected (401), dropped"), rejections + (old_session_ended ? 1 : 0))
                 << name;
         }

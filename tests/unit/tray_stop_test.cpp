@@ -77,9 +77,12 @@ TEST_F(StopDialogTest, AStopThatWasNotTakenSaysSoWithTheReasonTheLogGives) {
         const char* reason;
     };
     const Case cases[] = {
-        {"503", 503, "503 Service Unavailable"}, {"500", 500, "500 Internal Server Error"},
-        {"409", 409, "409 Conflict"},            {"403", 403, "403 Forbidden"},
-        {"302", 302, "302 Found"},               {"transport failure", 0, nullptr},
+        {"503", 503, "503 Service Unavailable"},
+        {"500", 500, "500 Internal Server Error"},
+        {"409", 409, "409 Conflict"},
+        {"403", 403, "403 Forbidden"},
+        {"302", 302, "302 Found"},
+        {"transport failure", 0, nullptr},
     };
     for (const auto& c : cases) {
         fake.dialog_records.clear();

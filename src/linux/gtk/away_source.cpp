@@ -122,9 +122,9 @@ void add_monitor_watch(const std::shared_ptr<AwayWatch>& watch, const char* meth
             if (auto watch = pending->watch.lock()) {
                 pending->added(*watch, id);
             } else if (id) {
-                g_dbus_connection_call(pending->bus.get(), monitor_name, monitor_path, monitor_interface,
-                                       "RemoveWatch", g_variant_new("(u)", *id), nullptr,
-                                       G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
+                g_dbus_connection_call(pending->bus.get(), monitor_name, monitor_path, monitor_interface, "RemoveWatch",
+                                       g_variant_new("(u)", *id), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr,
+                                       nullptr, nullptr);
             }
         },
         pending);
@@ -267,19 +267,19 @@ void AwayWatch::subscribe() {
                                                                  watch.on_locked(false);
                                                          }));
             subscriptions_.emplace_back(
-                system, subscribe_signal(
-                            self, system, logind_name, "org.freedesktop.DBus.Properties", "PropertiesChanged", path,
-                            [](AwayWatch& watch, const char*, GVariant* parameters) {
-                                if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) return;
-                                const char* interface = nullptr;
-                                GVariant* changed = nullptr;
-                                g_variant_get(parameters, "(&s@a{sv}@as)", &interface, &changed, nullptr);
-                                gboolean locked = FALSE;
-                                const bool has = g_strcmp0(interface, logind_session) == 0 &&
-                                                 g_variant_lookup(changed, "LockedHint", "b", &locked);
-                                g_variant_unref(changed);
-                                if (has) watch.on_locked(locked != FALSE);
-                            }));
+                system,
+                subscribe_signal(self, system, logind_name, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                                 path, [](AwayWatch& watch, const char*, GVariant* parameters) {
+                                     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) return;
+                                     const char* interface = nullptr;
+                                     GVariant* changed = nullptr;
+                                     g_variant_get(parameters, "(&s@a{sv}@as)", &interface, &changed, nullptr);
+                                     gboolean locked = FALSE;
+                                     const bool has = g_strcmp0(interface, logind_session) == 0 &&
+                                                      g_variant_lookup(changed, "LockedHint", "b", &locked);
+                                     g_variant_unref(changed);
+                                     if (has) watch.on_locked(locked != FALSE);
+                                 }));
         }
     }
 }

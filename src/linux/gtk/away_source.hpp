@@ -82,7 +82,7 @@ private:
     bool idle_reported_ = false;
     std::uint64_t last_idle_ms_ = 0;
     guint sample_timer_ = 0;
-    bool sampling_ = false;  // a screensaver call is on its way
+    bool sampling_ = false;             // a screensaver call is on its way
     bool adding_active_watch_ = false;  // an AddUserActiveWatch call is on its way
     // A Lock that no locker confirmed in time counts as ended by the next input.
     guint lock_timer_ = 0;

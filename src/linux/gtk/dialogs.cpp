@@ -38,9 +38,8 @@ GtkLabel* secondary_label(GtkMessageDialog* dialog) {
 }
 
 GtkWidget* make_dialog(GtkWindow* parent, const DialogSpec& spec) {
-    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT,
-                                               message_type(spec.text.kind), GTK_BUTTONS_NONE, "%s",
-                                               spec.text.text.c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, message_type(spec.text.kind),
+                                               GTK_BUTTONS_NONE, "%s", spec.text.text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), spec.text.title.c_str());
     if (!spec.text.secondary.empty()) {
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", spec.text.secondary.c_str());
@@ -96,9 +95,8 @@ support::Result<bool> GtkPlatform::ask_dialog(const platform::DialogText& text,
                                               const platform::QuestionButtons& buttons) {
     const int default_response =
         buttons.default_button == platform::DialogDefault::Yes ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_REJECT;
-    DialogSpec spec{text,
-                    {{buttons.no_label, GTK_RESPONSE_REJECT}, {buttons.yes_label, GTK_RESPONSE_ACCEPT}},
-                    default_response};
+    DialogSpec spec{
+        text, {{buttons.no_label, GTK_RESPONSE_REJECT}, {buttons.yes_label, GTK_RESPONSE_ACCEPT}}, default_response};
     const int response = run_dialog(*this, [this] { return find("main") ? find("main")->window : nullptr; }, spec);
     return response == GTK_RESPONSE_ACCEPT;
 }
