@@ -21,7 +21,7 @@ import threading
 import unittest
 import urllib.parse
 
-from harness import system_browser
+from harness import system_browser, x11
 from harness.case import MAIN_TITLE, devservice_path, output_root, program_path
 from harness.devservice import API_PORT, MAIN_PAGE_PATH, PAGES_PORT, DevService, port_is_free
 from harness.waiting import GiveUp, wait_until
@@ -192,9 +192,7 @@ class MakeRun(unittest.TestCase):
         def main_window():
             if self.terminal.process.poll() is not None:
                 raise GiveUp(f"`make run` ended early:\n{self.terminal.text()[-3000:]}")
-            found = subprocess.run(["xdotool", "search", "--name", "^" + MAIN_TITLE + "$"], env=env,
-                                   capture_output=True, text=True)
-            return found.stdout.split()
+            return x11.find_windows(env, MAIN_TITLE)
         wait_until(main_window, 120, "the main window")
         self.dev.wait_for_page_event("the start page loaded", timeout=60, kind="loaded", page=MAIN_PAGE_PATH)
 
