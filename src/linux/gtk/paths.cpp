@@ -20,8 +20,8 @@ namespace {
 // moving these variables, and keeps the user's values in KESTRUNE_USER_<name>
 // (empty: unset). The program a link opens in, the user's browser above all,
 // is started with the user's values, so that it uses the user's own profile.
-constexpr std::array<const char*, 6> moved_profile_variables = {
-    "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"};
+constexpr std::array<const char*, 6> moved_profile_variables = {"XDG_CONFIG_HOME", "XDG_DATA_HOME",   "XDG_CACHE_HOME",
+                                                                "XDG_STATE_HOME",  "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"};
 constexpr std::string_view user_value_prefix = "KESTRUNE_USER_";
 
 ObjectRef<GAppLaunchContext> launch_context() {
@@ -44,8 +44,7 @@ ObjectRef<GAppLaunchContext> launch_context() {
 support::Status launch_default_for_uri(const std::string& uri) {
     GError* error = nullptr;
     const auto context = launch_context();
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), context.get(), &error))
-        return support::fail(take_error(error));
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), context.get(), &error)) return support::fail(take_error(error));
     return {};
 }
 
