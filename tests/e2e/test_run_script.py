@@ -200,6 +200,8 @@ class MakeRun(unittest.TestCase):
         """The user signs in through the identity provider: the program hands it to the user's browser."""
         self.dev.act(MAIN_PAGE_PATH, {"type": "navigate", "url": "http://localhost:3000/login"}, host="localhost")
         self.dev.wait_for_page_event("the sign-in page loaded", kind="loaded", page="/login")
+        # The sign-in page names the password the dev service takes.
+        self.assertEqual(self.dev.act("/login", {"type": "text", "target": "password-hint"}).get("value"), "dev")
         seen = self.dev.last_page_event_seq()
         self.assertTrue(self.dev.act("/login", {"type": "click", "target": "provider-sign-in"})["ok"])
         visit = wait_until(lambda: system_browser.visits(self.browser_dir), 30, "the user's browser's visit")[0]
@@ -251,6 +253,12 @@ class MakeRun(unittest.TestCase):
         self.assertFalse([name for name in browser_env if name.startswith("KESTRUNE_USER_")], browser_env)
         wait_until(lambda: os.path.exists(os.path.join(profile, "config", IDENTIFIER, "desktop.log")), 20,
                    "the program's log in the run's profile")
+
+        # The settings page says in words what the program's "alwaysOnTopApplies" means.
+        self.dev.act("/auth/callback", {"type": "navigate", "url": "http://localhost:3000/settings"})
+        self.dev.wait_for_page_event("the settings page loaded", kind="loaded", page="/settings")
+        wait_until(lambda: self.dev.act("/settings", {"type": "text", "target": "pref-on-top-applies"}).get("value")
+                   == "(this desktop honours it)", 20, "the settings page's always-on-top note")
 
         text = self.stop_with_ctrl_c()
         self.assertEqual(tree_digest(self.home), self.before, "HOME changed during `make run`")
