@@ -7,7 +7,8 @@
 #   scripts/tidy.sh            every source file (several minutes)
 #   scripts/tidy.sh --changed  the files the last commit changed (what CI runs):
 #                              each changed .cpp, and for a changed header the
-#                              .cpp beside it and every source that includes it
+#                              .cpp beside it and every source that includes it,
+#                              directly or through other headers
 #   scripts/tidy.sh FILE...    the given source files
 #
 # Fails when clang-tidy reports anything (every check is an error).
@@ -22,22 +23,43 @@ cmake --preset dev >/dev/null || exit 1
 cmake --build --preset dev-program --parallel 2 || exit 1
 
 mapfile -t all < <(git ls-files -- 'src/*.cpp')
+mapfile -t all_headers < <(git ls-files -- 'src/*.hpp')
 files=()
+# Adds to `files` every source that includes one of the given headers, directly
+# or through other headers (includes name their file from src/).
+add_includers() {
+  local -A seen=()
+  local queue=("$@") next header user
+  for header in "$@"; do seen[$header]=1; done
+  while [ ${#queue[@]} -gt 0 ]; do
+    next=()
+    for header in "${queue[@]}"; do
+      while IFS= read -r user; do
+        case "$user" in
+          *.cpp) files+=("$user") ;;
+          *.hpp) [ -n "${seen[$user]:-}" ] || { seen[$user]=1; next+=("$user"); } ;;
+        esac
+      done < <(grep -l --fixed-strings "#include \"${header#src/}\"" "${all[@]}" "${all_headers[@]}")
+    done
+    queue=("${next[@]}")
+  done
+}
 case "${1:-}" in
   "") files=("${all[@]}") ;;
   --changed)
     mapfile -t changed < <(git diff --name-only HEAD~1 -- 'src/*.cpp' 'src/*.hpp' 2>/dev/null)
+    headers=()
     for path in "${changed[@]}"; do
       [ -f "$path" ] || continue
       case "$path" in
         *.cpp) files+=("$path") ;;
         *.hpp)
           [ -f "${path%.hpp}.cpp" ] && files+=("${path%.hpp}.cpp")
-          mapfile -t users < <(grep -l --fixed-strings "#include \"${path#src/}\"" "${all[@]}")
-          files+=("${users[@]}")
+          headers+=("$path")
           ;;
       esac
     done
+    [ ${#headers[@]} -eq 0 ] || add_includers "${headers[@]}"
     ;;
   -*) echo "usage: scripts/tidy.sh [--changed | FILE...]" >&2; exit 2 ;;
   *) files=("$@") ;;

@@ -4,6 +4,7 @@
   'use strict';
   const { setText } = Kestrune;
   const $ = (id) => document.getElementById(id);
+  if (window.KESTRUNE_DEV && typeof window.KESTRUNE_DEV.password === 'string') setText('password-hint', window.KESTRUNE_DEV.password);
 
   function render() {
     const s = Kestrune.session();

@@ -41,7 +41,9 @@
     if (typeof prefs.alwaysOnTop === 'boolean') $('pref-always-on-top').checked = prefs.alwaysOnTop;
     const field = $('pref-shortcut');
     if (document.activeElement !== field) field.value = prefs.shortcut || '';
-    setText('pref-on-top-applies', String(prefs.alwaysOnTopApplies));
+    // "alwaysOnTopApplies": whether this desktop keeps a window above the others when asked.
+    setText('pref-on-top-applies', prefs.alwaysOnTopApplies === true ? '(this desktop honours it)'
+      : '(this desktop does not honour it: the timer window stays an ordinary window)', 'muted');
     setText('pref-current-shortcut', prefs.shortcut === null || prefs.shortcut === undefined ? 'none' : prefs.shortcut);
     setText('pref-on-top-error', '');
     showShortcutError(prefs.shortcutError);
@@ -114,6 +116,6 @@
     Kestrune.invoke('desktop_popover_prefs', {}).then(showPrefs, (e) => showShortcutError(Kestrune.errorText(e)));
     Kestrune.invoke('desktop_away_prefs', {}).then(showAwayPrefs, (e) => setText('away-error', Kestrune.errorText(e), 'error'));
   } else {
-    setText('pref-on-top-applies', 'not inside Kestrune Desktop', 'muted');
+    setText('pref-on-top-applies', '(only inside Kestrune Desktop)', 'muted');
   }
 })();

@@ -41,7 +41,9 @@ void send_page(httplib::Response& res, std::string_view name) {
 std::string config_script(const Services& services) {
     const nlohmann::json config = {{"apiBase", api_base_for_pages(services.options)},
                                    {"testDriver", drives_pages(services.options)},
-                                   {"providerOrigin", provider_origin(services.options)}};
+                                   {"providerOrigin", provider_origin(services.options)},
+                                   // Shown on the sign-in page: every account's password.
+                                   {"password", services.options.password}};
     return "window.KESTRUNE_DEV = Object.freeze(" + config.dump() + ");\n";
 }
 

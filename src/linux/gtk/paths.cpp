@@ -2,18 +2,49 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
+#include "linux/gtk/gobject.hpp"
 #include "linux/gtk/gtk_platform.hpp"
 #include "linux/gtk/shell_open.hpp"
 #include "support/text.hpp"
 
 namespace kestrune::gtk {
 
+namespace {
+
+// A development run (scripts/run.sh) gives the program a profile of its own by
+// moving these variables, and keeps the user's values in KESTRUNE_USER_<name>
+// (empty: unset). The program a link opens in, the user's browser above all,
+// is started with the user's values, so that it uses the user's own profile.
+constexpr std::array<const char*, 6> moved_profile_variables = {"XDG_CONFIG_HOME", "XDG_DATA_HOME",   "XDG_CACHE_HOME",
+                                                                "XDG_STATE_HOME",  "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"};
+constexpr std::string_view user_value_prefix = "KESTRUNE_USER_";
+
+ObjectRef<GAppLaunchContext> launch_context() {
+    auto context = ObjectRef<GAppLaunchContext>::adopt(g_app_launch_context_new());
+    for (const char* name : moved_profile_variables) {
+        const std::string kept = std::string(user_value_prefix) + name;
+        const char* user_value = g_getenv(kept.c_str());
+        if (user_value == nullptr) continue;
+        if (*user_value != '\0')
+            g_app_launch_context_setenv(context.get(), name, user_value);
+        else
+            g_app_launch_context_unsetenv(context.get(), name);
+        g_app_launch_context_unsetenv(context.get(), kept.c_str());
+    }
+    return context;
+}
+
+}  // namespace
+
 support::Status launch_default_for_uri(const std::string& uri) {
     GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return support::fail(take_error(error));
+    const auto context = launch_context();
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), context.get(), &error)) return support::fail(take_error(error));
     return {};
 }
 

@@ -111,6 +111,10 @@ def openings(record_dir):
 def main(record_dir, mode, url):
     with open(os.path.join(record_dir, "opened.txt"), "a", encoding="utf-8") as opened:
         opened.write(url + "\n")
+    # The profile the browser was started with (a development run must hand it the user's).
+    with open(os.path.join(record_dir, "environment.jsonl"), "a", encoding="utf-8") as environment:
+        environment.write(json.dumps({k: v for k, v in os.environ.items() if k.startswith(("XDG_", "KESTRUNE_"))})
+                          + "\n")
     if mode == "record":
         return
     try:
