@@ -1,7 +1,5 @@
 #include "assembly/lifecycle.hpp"
 
-#include <pthread.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -30,27 +28,16 @@ std::optional<Config> build_config_on_big_stack() {
     struct Job {
         std::optional<Config> config;
     } job;
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, config_stack_size);
-    pthread_t thread;
-    const auto body = [](void* raw) -> void* {
+    const auto body = [&job] {
         support::set_current_thread_name("config");
-        auto* job = static_cast<Job*>(raw);
         try {
-            job->config = build_config();
+            job.config = build_config();
         } catch (...) {
             std::fputs("the compiled-in configuration could not be built\n", stderr);
             std::_Exit(101);
         }
-        return nullptr;
     };
-    if (pthread_create(&thread, &attributes, body, &job) != 0) {
-        pthread_attr_destroy(&attributes);
-        return std::nullopt;
-    }
-    pthread_attr_destroy(&attributes);
-    pthread_join(thread, nullptr);
+    if (!support::run_with_stack(config_stack_size, body)) return std::nullopt;
     return std::move(job.config);
 }
 
