@@ -18,6 +18,8 @@ prefix="$deps/prefix"
 host=x86_64-w64-mingw32
 jobs=${KESTRUNE_JOBS:-2}
 packages="libsodium curl googletest nlohmann-json3 cpp-httplib"
+# Raised when a build below changes, so that the next run builds again.
+recipe=1
 
 sudo_if_needed() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -149,7 +151,7 @@ main() {
       echo "windows_deps: apt knows no source package '$p' (is there a deb-src entry?)" >&2
       return 1
     fi
-    stamp="$deps/stamps/$p-$version"
+    stamp="$deps/stamps/$p-$version-r$recipe"
     [ -e "$stamp" ] && continue
     rm -f "$deps/stamps/$p"-*
     src=$(fetch "$p" "$version")

@@ -39,4 +39,11 @@ step make_prefix || {
   echo "windows_test: the wine prefix $WINEPREFIX could not be made" >&2
   exit 1
 }
-step ctest --preset windows --parallel "$jobs"
+# One wine server for the whole run, started before the tests (the test
+# processes start in parallel), stopped after them.
+wineserver -p
+trap 'wineserver -k 2>/dev/null' EXIT
+# A test process that wine leaves hanging after the test (seen about once in
+# five full runs, a different test each time) is run once more; a test that
+# fails or hangs twice fails.
+step ctest --preset windows --parallel "$jobs" --repeat after-timeout:2
