@@ -34,7 +34,7 @@ make_prefix() {
 }
 
 step scripts/windows_deps.sh || exit 1
-step sh -c "cmake --preset windows >/dev/null && cmake --build --preset windows --parallel $jobs" || exit 1
+step sh -c "cmake --preset windows && cmake --build --preset windows --parallel $jobs" || exit 1
 step make_prefix || {
   echo "windows_test: the wine prefix $WINEPREFIX could not be made" >&2
   exit 1
