@@ -8,6 +8,11 @@ ground); the subsystems; assembly/ (the start-up wiring); linux/ (the backend
 and the process entry). A folder may include its own files and those of the
 folders listed for it. Only the backend includes GTK, WebKit, GLib, dbusmenu or
 X11 headers.
+
+The core is portable: outside the backends (linux/, windows/) only the files of
+a per-OS pair, name_posix.cpp and name_windows.cpp (and *_windows.hpp helpers
+for the latter), include an operating system's headers (<unistd.h>, <sys/...>,
+<windows.h>, <winsock2.h>...); everything else uses the C++ library.
 """
 import pathlib
 import re
@@ -32,6 +37,19 @@ ALLOWED = {
 }
 DESKTOP_HEADERS = re.compile(r"#\s*include\s*<(gtk|gdk|glib|gio|gobject|webkit|webkit2|jsc|libdbusmenu-glib|X11)[/.-]")
 OURS = re.compile(r'#\s*include\s*"([^"]+)"')
+OS_HEADERS = re.compile(
+    r"#\s*include\s*<("
+    r"(sys|arpa|netinet|net|linux|asm|bits|mach)/[^>]+"
+    r"|(unistd|fcntl|poll|signal|pthread|dlfcn|netdb|sched|semaphore|spawn|dirent|pwd|grp|termios|syslog|"
+    r"execinfo|ifaddrs|link|elf|err|libgen|strings|utime|wordexp|glob|fnmatch)\.h"
+    r"|(windows|winsock|winsock2|ws2tcpip|ws2def|ws2ipdef|winbase|windef|winuser|winnt|winerror|wincrypt|winhttp|"
+    r"wininet|winreg|shlobj|shellapi|shlwapi|objbase|combaseapi|knownfolders|process|processthreadsapi|synchapi|"
+    r"io|direct|iphlpapi|tlhelp32|userenv|mswsock|afunix)\.h"
+    r")>",
+    re.IGNORECASE,
+)
+BACKENDS = {"linux", "windows"}
+PER_OS_FILE = re.compile(r"_(posix|windows)\.cpp$|_windows\.hpp$")
 
 
 def problems(src: pathlib.Path):
@@ -40,7 +58,7 @@ def problems(src: pathlib.Path):
             continue
         rel = path.relative_to(src).as_posix()
         folder = rel.split("/")[0]
-        if folder == "linux" or "/" not in rel:
+        if folder in BACKENDS or "/" not in rel:
             continue
         allowed = BELOW.get(folder)
         if allowed is None:
@@ -49,6 +67,9 @@ def problems(src: pathlib.Path):
         for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
             if DESKTOP_HEADERS.search(line):
                 yield f"{rel}:{number}: a desktop toolkit header below the backend: {line.strip()}"
+            if OS_HEADERS.search(line) and not PER_OS_FILE.search(rel):
+                yield (f"{rel}:{number}: an operating system header in a portable core file (only name_posix.cpp "
+                       f"and name_windows.cpp include them): {line.strip()}")
             match = OURS.search(line)
             if not match or "/" not in match.group(1):
                 continue
@@ -56,7 +77,7 @@ def problems(src: pathlib.Path):
             layer = target.split("/")[0]
             if layer == folder or layer in allowed or (rel, target) in ALLOWED:
                 continue
-            if layer in BELOW or layer == "linux":
+            if layer in BELOW or layer in BACKENDS:
                 below = ", ".join(f"{name}/" for name in sorted(allowed)) or "nothing of ours"
                 yield f"{rel}:{number}: {folder}/ includes {target}; it may include only {below}"
 
@@ -67,7 +88,7 @@ def main() -> int:
     for line in found:
         print(line)
     if found:
-        print(f"check_layers: {len(found)} include(s) point up the layers", file=sys.stderr)
+        print(f"check_layers: {len(found)} include(s) break the layering", file=sys.stderr)
         return 1
     print("check_layers: every include points down the layers")
     return 0

@@ -3,7 +3,7 @@
 # the program built with AddressSanitizer and UndefinedBehaviorSanitizer (the
 # end-to-end suite runs once, against that build: the same program, with every
 # memory and undefined-behaviour check on), and the unit tests under
-# ThreadSanitizer. Builds the dev configuration's program too (-O2, its own
+# ThreadSanitizer, then the unit tests built for Windows under wine. Builds the dev configuration's program too (-O2, its own
 # warnings; CI's packaging and clang-tidy steps use it). Exits non-zero when
 # anything fails. (CI runs more: see .ci/run.)
 set -uo pipefail
@@ -27,6 +27,8 @@ ctest --preset asan --parallel 2 || failed=1
 # their way, and fails on any sanitizer report in the programs' output.
 scripts/asan_e2e.sh || failed=1
 ctest --preset tsan --parallel 2 || failed=1
+# The core and its unit tests built for Windows (mingw-w64), run under wine.
+scripts/windows_test.sh || failed=1
 
 if [ "$failed" -ne 0 ]; then
   echo "test.sh: FAILED (see the output above; end-to-end logs and screenshots are in build/asan/e2e-output)" >&2

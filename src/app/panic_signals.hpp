@@ -1,4 +1,5 @@
-// Fatal signals (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) written to the log
+// Fatal signals (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT; on Windows the C
+// runtime's signals and unhandled exceptions) written to the log
 // with async-signal-safe calls before the default action runs again.
 #pragma once
 

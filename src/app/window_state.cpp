@@ -1,7 +1,6 @@
 #include "app/window_state.hpp"
+#include "support/libc.hpp"
 #include "support/text.hpp"
-
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -86,7 +85,7 @@ support::Status merge_window_states(const std::filesystem::path& dir, const Wind
     // Written beside the file and renamed over it, so a crash mid-write never
     // leaves half a file behind.
     const fs::path target = dir / window_state_file;
-    const fs::path temporary = dir / (std::string(window_state_file) + ".tmp" + std::to_string(::getpid()));
+    const fs::path temporary = dir / (std::string(window_state_file) + ".tmp" + std::to_string(support::process_id()));
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) return support::fail("cannot write " + temporary.string() + " (" + support::errno_text(errno) + ")");

@@ -1,9 +1,9 @@
 #include "assembly/browser_args.hpp"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "support/libc.hpp"
 #include "support/text.hpp"
 
 namespace kestrune::app {
@@ -21,9 +21,9 @@ support::Status apply_browser_arguments() {
     const std::string next = browser_arguments_with_disable_gpu(current);
     if (current && *current == next) return {};
     // Runs first in run_application, before the program starts any thread.
-    if (::setenv(browser_arguments_variable, next.c_str(), 1) != 0)  // NOLINT(concurrency-mt-unsafe): no thread yet
-        return support::fail(std::string("cannot set ") + browser_arguments_variable + " (" +
-                             support::errno_text(errno) + ")");
+    // On Windows this is the variable the webview runtime reads.
+    if (auto set = support::set_environment(browser_arguments_variable, next); !set)
+        return support::fail(std::string("cannot set ") + browser_arguments_variable + " (" + set.error() + ")");
     return {};
 }
 

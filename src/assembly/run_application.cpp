@@ -1,7 +1,5 @@
 #include "assembly/lifecycle.hpp"
 
-#include <pthread.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -23,7 +21,7 @@ namespace kestrune::app {
 
 namespace {
 
-constexpr std::size_t config_stack_size = 8 * 1024 * 1024;
+constexpr std::size_t config_stack_size = std::size_t{8} * 1024 * 1024;
 
 // The configuration is large; it is built on a short-lived thread with a big
 // stack, as the start-up has always done.
@@ -31,27 +29,16 @@ std::optional<Config> build_config_on_big_stack() {
     struct Job {
         std::optional<Config> config;
     } job;
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, config_stack_size);
-    pthread_t thread;
-    const auto body = [](void* raw) -> void* {
+    const auto body = [&job] {
         support::set_current_thread_name("config");
-        auto* job = static_cast<Job*>(raw);
         try {
-            job->config = build_config();
+            job.config = build_config();
         } catch (...) {
-            std::fputs("the compiled-in configuration could not be built\n", stderr);
+            (void)std::fputs("the compiled-in configuration could not be built\n", stderr);
             std::_Exit(101);
         }
-        return nullptr;
     };
-    if (pthread_create(&thread, &attributes, body, &job) != 0) {
-        pthread_attr_destroy(&attributes);
-        return std::nullopt;
-    }
-    pthread_attr_destroy(&attributes);
-    pthread_join(thread, nullptr);
+    if (!support::run_with_stack(config_stack_size, body)) return std::nullopt;
     return std::move(job.config);
 }
 
@@ -129,18 +116,18 @@ int run_application(platform::Platform& platform, std::vector<std::string> args,
     // --help and --version answer at once: no display, no session bus and no
     // hand-off to a running instance.
     switch (parse_command_line(args)) {
-        case CommandLineAction::PrintHelp: std::fputs(help_text().c_str(), stdout); return 0;
-        case CommandLineAction::PrintVersion: std::fputs(version_text().c_str(), stdout); return 0;
+        case CommandLineAction::PrintHelp: (void)std::fputs(help_text().c_str(), stdout); return 0;
+        case CommandLineAction::PrintVersion: (void)std::fputs(version_text().c_str(), stdout); return 0;
         case CommandLineAction::Start: break;
     }
     if (const auto applied = apply_browser_arguments(); !applied) {
-        std::fprintf(stderr, "%s\n", applied.error().c_str());
+        (void)std::fprintf(stderr, "%s\n", applied.error().c_str());
         return 1;
     }
 
     std::optional<Config> config = build_config_on_big_stack();
     if (!config) {
-        std::fputs("unable to create thread with 8MiB stack\n", stderr);
+        (void)std::fputs("unable to create thread with 8MiB stack\n", stderr);
         return 1;
     }
     if (version) {
@@ -158,7 +145,7 @@ int run_application(platform::Platform& platform, std::vector<std::string> args,
     platform.set_hooks(make_hooks(app));
 
     if (const auto built = platform.build(app.config.shell); !built) {
-        std::fprintf(stderr, "%s: %s\n", building_failed_message, built.error().c_str());
+        (void)std::fprintf(stderr, "%s: %s\n", building_failed_message, built.error().c_str());
         return 1;
     }
     keep_for_process_lifetime(std::move(process));

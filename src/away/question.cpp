@@ -5,6 +5,7 @@
 
 #include "app/log.hpp"
 #include "away/page_event.hpp"
+#include "support/libc.hpp"
 #include "tray/poller.hpp"
 #include "tray/stop.hpp"
 
@@ -15,10 +16,10 @@ namespace {
 // "HH:MM" of a wall-clock instant in the local time zone.
 std::string local_hh_mm(std::int64_t ms) {
     const auto seconds = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000));
-    std::tm local{};
-    if (localtime_r(&seconds, &local) == nullptr) return "--:--";
+    const auto local = support::local_time(seconds);
+    if (!local) return "--:--";
     char text[8];
-    if (std::strftime(text, sizeof text, "%H:%M", &local) == 0) return "--:--";
+    if (std::strftime(text, sizeof text, "%H:%M", &*local) == 0) return "--:--";
     return text;
 }
 

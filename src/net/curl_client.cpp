@@ -1,7 +1,5 @@
 // The HTTP client on libcurl.
-#include <arpa/inet.h>
 #include <curl/curl.h>
-#include <netinet/in.h>
 
 #include <atomic>
 #include <memory>
@@ -11,6 +9,7 @@
 #include <string_view>
 
 #include "net/http_client.hpp"
+#include "net/loopback_socket.hpp"
 
 namespace kestrune::net {
 
@@ -26,11 +25,7 @@ bool is_loopback_host(std::string host) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     if (host == "localhost" || host.ends_with(".localhost")) return true;
-    in_addr v4{};
-    if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6{};
-    if (::inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
-    return false;
+    return is_loopback_address(host);
 }
 
 // The host of a URL as curl reads it; empty when it has none.

@@ -14,24 +14,34 @@
 
 namespace kestrune::net {
 
-// Owns one socket descriptor and closes it when it goes.
+// The system's socket handle: a descriptor, or on Windows a SOCKET.
+#if defined(_WIN32)
+using NativeSocket = std::uintptr_t;
+inline constexpr NativeSocket no_socket = ~NativeSocket{0};
+#else
+using NativeSocket = int;
+inline constexpr NativeSocket no_socket = -1;
+#endif
+
+// Owns one socket and closes it when it goes. Per OS: loopback_socket_posix.cpp
+// and loopback_socket_windows.cpp.
 class Socket {
 public:
     Socket() = default;
-    explicit Socket(int fd) : fd_(fd) {}
+    explicit Socket(NativeSocket fd) : fd_(fd) {}
     ~Socket() { reset(); }
     Socket(Socket&& other) noexcept : fd_(other.release()) {}
     Socket& operator=(Socket&& other) noexcept;
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
 
-    int fd() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release();
+    NativeSocket fd() const { return fd_; }
+    explicit operator bool() const { return fd_ != no_socket; }
+    NativeSocket release();
     void reset();
 
 private:
-    int fd_ = -1;
+    NativeSocket fd_ = no_socket;
 };
 
 // A TCP listener bound to 127.0.0.1 on a port the system picks.
@@ -56,6 +66,20 @@ void answer_and_close(Socket connection, std::string_view bytes);
 
 // Waits up to `timeout` until one of the sockets has something to read (or a
 // connection to accept); which ones are ready, in order.
-std::vector<bool> wait_readable(std::span<const int> fds, std::chrono::milliseconds timeout);
+std::vector<bool> wait_readable(std::span<const NativeSocket> fds, std::chrono::milliseconds timeout);
+
+// True when host is an IPv4 address in 127.0.0.0/8 or the IPv6 address ::1.
+bool is_loopback_address(const std::string& host);
+
+// The other end, as a browser holds it (the tests' client): a connection to
+// 127.0.0.1 on port (non-blocking once connected).
+support::Result<Socket> connect_loopback(std::uint16_t port);
+
+// Sends all the bytes, waiting up to `timeout` while the peer is not reading;
+// false when not all of them went.
+bool send_all(const Socket& connection, std::string_view bytes, std::chrono::milliseconds timeout);
+
+// Says it will send no more and closes at once with a reset (no lingering).
+void close_with_reset(Socket connection);
 
 }  // namespace kestrune::net

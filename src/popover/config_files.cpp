@@ -1,13 +1,12 @@
 #include "popover/config_files.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "app/log.hpp"
+#include "support/libc.hpp"
 #include "support/text.hpp"
 
 namespace kestrune::popover {
@@ -36,7 +35,8 @@ std::expected<std::string, ReadFailure> read_text_file(const std::filesystem::pa
 
 support::Status replace_text_file(const std::filesystem::path& path, const std::string& text) {
     namespace fs = std::filesystem;
-    const fs::path temporary = path.string() + ".tmp" + std::to_string(::getpid());
+    fs::path temporary = path;
+    temporary += ".tmp" + std::to_string(support::process_id());
     std::error_code error;
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

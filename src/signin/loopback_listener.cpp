@@ -64,7 +64,7 @@ ListenerStep loopback_listener_tick(app::App& app, LoopbackListener& listener) {
 
     // Each connection gets one receive once its request arrived; one that sent
     // nothing in time is an empty request.
-    std::vector<int> fds;
+    std::vector<net::NativeSocket> fds;
     fds.reserve(listener.waiting.size());
     for (const auto& connection : listener.waiting) fds.push_back(connection.socket.fd());
     const auto ready = net::wait_readable(fds, std::chrono::milliseconds(0));
@@ -94,7 +94,7 @@ ListenerStep loopback_listener_tick(app::App& app, LoopbackListener& listener) {
 }
 
 void wait_for_browser(const LoopbackListener& listener, std::chrono::milliseconds pause) {
-    std::vector<int> fds{listener.socket.fd()};
+    std::vector<net::NativeSocket> fds{listener.socket.fd()};
     for (const auto& connection : listener.waiting) fds.push_back(connection.socket.fd());
     (void)net::wait_readable(fds, pause);
 }

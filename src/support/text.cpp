@@ -5,12 +5,6 @@
 
 namespace kestrune::support {
 
-std::string errno_text(int error) {
-    char buffer[256];
-    // The GNU strerror_r: returns either buffer or a static, immutable text.
-    return ::strerror_r(error, buffer, sizeof buffer);
-}
-
 std::string escape_for_list(std::string_view text) {
     std::string out;
     out.reserve(text.size());

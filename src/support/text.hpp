@@ -17,7 +17,8 @@ std::string escape_for_list(std::string_view text);
 std::string ascii_lower(std::string_view text);
 
 // The system's text for an errno value, safe to call from any thread
-// (strerror may share one buffer between threads).
+// (strerror may share one buffer between threads). Per OS, in libc_posix.cpp
+// and libc_windows.cpp.
 std::string errno_text(int error);
 
 }  // namespace kestrune::support

@@ -13,7 +13,11 @@ namespace kestrune::support {
 using Spawner = std::function<support::Status(const std::string& name, std::function<void()> body)>;
 
 // Starts a detached thread named `name` (at most 15 bytes are kept).
+// Per OS (thread_posix.cpp, thread_windows.cpp): everything below but this.
 support::Status spawn_named(const std::string& name, std::function<void()> body);
+
+// Runs body on a new thread with a stack of stack_size bytes and waits for it.
+support::Status run_with_stack(std::size_t stack_size, const std::function<void()>& body);
 
 // Names the calling thread.
 void set_current_thread_name(const std::string& name);

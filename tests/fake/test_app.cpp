@@ -1,10 +1,18 @@
 #include "fake/test_app.hpp"
 
+#include <cstdlib>
 #include <random>
+
+#include "support/libc.hpp"
 
 namespace kestrune::fake {
 
 TempDir::TempDir() {
+    if (const char* shared = std::getenv(shared_temp_dir_variable); shared != nullptr && shared[0] != '\0') {
+        path_ = std::filesystem::u8path(shared);
+        owned_ = false;
+        return;
+    }
     std::random_device random;
     path_ = std::filesystem::temp_directory_path() /
             ("kestrune-test-" + std::to_string(random()) + std::to_string(random()));
@@ -12,9 +20,17 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+    if (!owned_) return;
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
 }
+
+SharedTempDir::SharedTempDir(const TempDir& dir) {
+    const auto text = dir.path().u8string();
+    (void)support::set_environment(shared_temp_dir_variable, std::string(text.begin(), text.end()));
+}
+
+SharedTempDir::~SharedTempDir() { support::unset_environment(shared_temp_dir_variable); }
 
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

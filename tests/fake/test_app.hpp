@@ -16,6 +16,12 @@
 
 namespace kestrune::fake {
 
+// A fresh, empty folder, removed with everything in it when the TempDir goes.
+// Where the variable named by shared_temp_dir_variable is set (a death test's
+// child, which GoogleTest starts as a new process on Windows), the folder is
+// the one the parent named, and the parent removes it.
+inline constexpr const char* shared_temp_dir_variable = "KESTRUNE_TEST_SHARED_DIR";
+
 class TempDir {
 public:
     TempDir();
@@ -26,6 +32,16 @@ public:
 
 private:
     std::filesystem::path path_;
+    bool owned_ = true;
+};
+
+// Names a TempDir for the death tests' children while it lives.
+class SharedTempDir {
+public:
+    explicit SharedTempDir(const TempDir& dir);
+    ~SharedTempDir();
+    SharedTempDir(const SharedTempDir&) = delete;
+    SharedTempDir& operator=(const SharedTempDir&) = delete;
 };
 
 std::string read_file(const std::filesystem::path& path);

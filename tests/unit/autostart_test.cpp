@@ -30,11 +30,16 @@ TEST(Autostart, ADirectoryNamedLikeTheMarkerCounts) {
 }
 
 TEST(Autostart, AMarkerThatCannotBeCheckedCountsAsAbsent) {
-    // The check fails (a loop of symbolic links on the way to the marker): the
-    // marker is not known to exist, so the registration is made again.
+    // The check fails (a loop of symbolic links on the way to the marker; on
+    // Windows, where making links takes a privilege, a folder name the system
+    // refuses): the marker is not known to exist, so the registration is made again.
     TestApp t;
+#if defined(_WIN32)
+    const auto loop = t.temp.path() / "no<such>name?";
+#else
     const auto loop = t.temp.path() / "loop";
     std::filesystem::create_symlink(loop, loop);
+#endif
     t.platform.config_directory = loop / "app.kestrune.desktop";
     std::error_code error;
     (void)std::filesystem::symlink_status(*t.platform.config_directory / ".autostart-registered", error);

@@ -12,6 +12,7 @@
 #include "away/watch.hpp"
 #include "bridge/commands.hpp"
 #include "fake/test_app.hpp"
+#include "support/libc.hpp"
 #include "support/rfc3339.hpp"
 
 namespace kestrune {
@@ -30,15 +31,15 @@ class UtcZone {
 public:
     UtcZone() {
         if (const char* tz = std::getenv("TZ")) saved_ = tz;
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
+        (void)support::set_environment("TZ", "UTC");
+        support::reload_time_zone();
     }
     ~UtcZone() {
         if (saved_)
-            ::setenv("TZ", saved_->c_str(), 1);
+            (void)support::set_environment("TZ", *saved_);
         else
-            ::unsetenv("TZ");
-        ::tzset();
+            support::unset_environment("TZ");
+        support::reload_time_zone();
     }
     UtcZone(const UtcZone&) = delete;
     UtcZone& operator=(const UtcZone&) = delete;

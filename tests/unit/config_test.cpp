@@ -4,6 +4,7 @@
 #include "app/config_values.hpp"
 #include "app/permissions.hpp"
 #include "assembly/browser_args.hpp"
+#include "support/libc.hpp"
 #include "support/minisign.hpp"
 
 namespace kestrune {
@@ -64,13 +65,13 @@ INSTANTIATE_TEST_SUITE_P(Table, BrowserArgs,
                                          ArgsCase{"--disable-gpu-compositing", "--disable-gpu-compositing"}));
 
 TEST(BrowserArgs, AppliesToTheEnvironment) {
-    ::setenv(app::browser_arguments_variable, "--x", 1);
+    ASSERT_TRUE(support::set_environment(app::browser_arguments_variable, "--x"));
     ASSERT_TRUE(app::apply_browser_arguments());
     EXPECT_STREQ(std::getenv(app::browser_arguments_variable), "--x --disable-gpu");
-    ::setenv(app::browser_arguments_variable, "\xff", 1);  // not text
+    ASSERT_TRUE(support::set_environment(app::browser_arguments_variable, "\xff"));  // not text
     ASSERT_TRUE(app::apply_browser_arguments());
     EXPECT_STREQ(std::getenv(app::browser_arguments_variable), "--disable-gpu");
-    ::unsetenv(app::browser_arguments_variable);
+    support::unset_environment(app::browser_arguments_variable);
 }
 
 TEST(Permissions, ThirtyFourOperations) {

@@ -6,6 +6,7 @@
 #include "assembly/browser_args.hpp"
 #include "assembly/lifecycle.hpp"
 #include "fake/test_app.hpp"
+#include "support/libc.hpp"
 
 namespace kestrune {
 namespace {
@@ -270,7 +271,7 @@ TEST(RunApplication, RegistersFacilitiesInOrderAndBuildsBothWindows) {
     fake::FakePlatform platform;
     fake::TempDir temp;
     platform.config_directory = temp.path() / "config";
-    ::setenv(app::browser_arguments_variable, "--foo", 1);
+    ASSERT_TRUE(support::set_environment(app::browser_arguments_variable, "--foo"));
     // The set-up's threads are noted, not started: they would outlive this test's fake.
     std::vector<std::string> threads;
     const auto note = [&threads](const std::string& name, std::function<void()>) -> support::Status {
@@ -279,7 +280,7 @@ TEST(RunApplication, RegistersFacilitiesInOrderAndBuildsBothWindows) {
     };
     EXPECT_EQ(app::run_application(platform, {"kestrune"}, note), 0);
     EXPECT_STREQ(std::getenv(app::browser_arguments_variable), "--foo --disable-gpu");
-    ::unsetenv(app::browser_arguments_variable);
+    support::unset_environment(app::browser_arguments_variable);
 
     std::vector<FacilityKind> kinds;
     for (const auto& f : platform.facilities) kinds.push_back(f.kind);

@@ -1,7 +1,6 @@
 // Signatures made by the real minisign tool, checked by our reader.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "expected_text.hpp"
@@ -15,26 +14,26 @@ using kestrune::fake::read_file;
 using kestrune::fake::TempDir;
 using kestrune::fake::write_file;
 
+// The keys, package and signatures the build made with minisign
+// (tests/fixtures/make_minisign_fixtures.sh), copied into a fresh folder.
 class Minisign : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("command -v minisign >/dev/null 2>&1") != 0) GTEST_SKIP() << "minisign is not installed";
-        make_key("key");
-        make_key("other");
-        write_file(dir() / "package.tar.gz", std::string(200'000, 'k') + "the package");
+#if defined(KESTRUNE_MINISIGN_FIXTURES)
+        const std::filesystem::path fixtures = KESTRUNE_MINISIGN_FIXTURES;
+        ASSERT_TRUE(std::filesystem::exists(fixtures / "package.tar.gz")) << fixtures;
+        for (const auto& entry : std::filesystem::directory_iterator(fixtures))
+            std::filesystem::copy_file(entry.path(), dir() / entry.path().filename());
+#else
+        GTEST_SKIP() << "minisign was not installed when the tests were built (make setup installs it)";
+#endif
     }
     std::filesystem::path dir() const { return temp.path(); }
-    void make_key(const std::string& name) {
-        const auto command =
-            "cd '" + dir().string() + "' && minisign -G -W -p " + name + ".pub -s " + name + ".key >/dev/null 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-    }
-    // Signs the package; legacy makes the plain (not pre-hashed) kind.
-    std::string sign(const std::string& key, bool legacy, const std::string& comment = "release 2.0.0") {
-        const auto command = "cd '" + dir().string() + "' && minisign -S " + (legacy ? "-l " : "") + "-s " + key +
-                             ".key -m package.tar.gz -x package.minisig -t '" + comment + "' >/dev/null 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-        return read_file(dir() / "package.minisig");
+    // The package's signature by key; legacy is the plain (not pre-hashed) kind.
+    std::string sign(const std::string& key, bool legacy) {
+        const auto file = dir() / (key + (legacy ? ".legacy" : ".prehashed") + ".minisig");
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+        return read_file(file);
     }
     MinisignPublicKey key(const std::string& name) {
         const auto parsed = parse_minisign_public_key(read_file(dir() / (name + ".pub")));
@@ -104,7 +103,7 @@ TEST_F(Minisign, TamperedPackageIsRefused) {
 }
 
 TEST_F(Minisign, TamperedTrustedCommentIsRefused) {
-    auto text = sign("key", false, "release 2.0.0");
+    auto text = sign("key", false);
     text.replace(text.find("release 2.0.0"), 13, "release 9.9.9");
     const auto checked = verify(key("key"), text);
     ASSERT_FALSE(checked.has_value());

@@ -19,6 +19,8 @@ class PanicLogger : public testing::Test {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "fast"); }
     TestApp t;
+    // Where the child is a new process (Windows), it logs into this test's folder.
+    fake::SharedTempDir shared{t.temp};
 };
 
 TEST_F(PanicLogger, UncaughtExceptionOnANamedThreadIsLoggedMasked) {

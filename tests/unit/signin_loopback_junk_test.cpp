@@ -1,18 +1,17 @@
 // The loopback listener under a flood of junk connections while a hand-off
 // waits: the real request still gets through, and the listener's descriptors
 // and waiting connections stay bounded.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
+#include <iostream>
+#include <span>
 #include <thread>
 
 #include "fake/test_app.hpp"
+#include "net/loopback_socket.hpp"
 #include "signin/loopback_listener.hpp"
 #include "signin/loopback_request.hpp"
 
@@ -21,28 +20,44 @@ namespace {
 
 constexpr const char* state = "5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a";
 
+// The process's open descriptors, where the system lists them (not on Windows:
+// there the bounds below go unchecked).
+bool descriptors_listed() {
+#if defined(_WIN32)
+    return false;  // (under wine, /proc/self/fd is the emulator's own)
+#else
+    return std::filesystem::is_directory("/proc/self/fd");
+#endif
+}
+
 std::size_t open_descriptors() {
     std::size_t count = 0;
+    if (!descriptors_listed()) return 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
     return count;
 }
 
-int connect_to(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    timeval timeout{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    return fd;
+// A browser's connection, on the program's own socket code; empty when refused.
+net::Socket connect_to(std::uint16_t port) {
+    auto connected = net::connect_loopback(port);
+    return connected ? std::move(*connected) : net::Socket();
 }
 
-void send_text(int fd, const std::string& text) { (void)::send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
+void send_text(const net::Socket& connection, const std::string& text) {
+    (void)net::send_all(connection, text, std::chrono::seconds(10));
+}
+
+// Everything until the peer closes the connection (at most 10 s of silence).
+std::string receive_all(const net::Socket& connection) {
+    std::string all;
+    const net::NativeSocket fd = connection.fd();
+    while (net::wait_readable(std::span(&fd, 1), std::chrono::seconds(10))[0]) {
+        const std::string got = net::receive_once(connection, 1024);
+        if (got.empty()) break;
+        all += got;
+    }
+    return all;
+}
 
 TEST(LoopbackJunk, TenThousandJunkConnectionsThenTheRealRequest) {
     fake::TestApp t;
@@ -60,11 +75,11 @@ TEST(LoopbackJunk, TenThousandJunkConnectionsThenTheRealRequest) {
         [&real, socket = std::move(*socket)]() mutable { signin::loopback_listener(real, std::move(socket), state); });
 
     // At most 16 connections of ours open at once, the oldest closed first.
-    std::deque<int> open;
+    std::deque<net::Socket> open;
     std::size_t most_descriptors = 0;
     for (int i = 0; i < 10'000; ++i) {
-        const int fd = connect_to(port);
-        ASSERT_GE(fd, 0) << "connection " << i << " was not accepted";
+        net::Socket fd = connect_to(port);
+        ASSERT_TRUE(fd) << "connection " << i << " was not accepted";
         switch (i % 5) {
             case 0: break;  // silent
             case 1: send_text(fd, std::string("\x00\xff\r\n junk \x80\x81", 12)); break;
@@ -72,31 +87,29 @@ TEST(LoopbackJunk, TenThousandJunkConnectionsThenTheRealRequest) {
             case 3: send_text(fd, "GET /?state=" + std::string(state) + "&code=xyz HTTP/1.1\r\n\r\n"); break;
             case 4: send_text(fd, "GET /?state=" + std::string(state)); break;  // cut short: no code
         }
-        open.push_back(fd);
-        if (open.size() > 16) {
-            ::close(open.front());
-            open.pop_front();
-        }
+        open.push_back(std::move(fd));
+        if (open.size() > 16) open.pop_front();
         if (i % 500 == 0) most_descriptors = std::max(most_descriptors, open_descriptors());
     }
 
     // The real browser, while junk connections are still open.
-    const int browser = connect_to(port);
-    ASSERT_GE(browser, 0);
+    net::Socket browser = connect_to(port);
+    ASSERT_TRUE(browser);
     send_text(browser, "GET /?state=" + std::string(state) + "&code=0a1B2c HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    std::string answer;
-    char buffer[1024];
-    for (ssize_t got; (got = ::recv(browser, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, got);
-    ::close(browser);
+    const std::string answer = receive_all(browser);
+    browser.reset();
     listener_thread.join();
-    for (const int fd : open) ::close(fd);
+    open.clear();
 
     EXPECT_EQ(answer, signin::loopback_answer(true));
     EXPECT_EQ(t.platform.windows.at("main").url, "http://localhost:3000/auth/callback?code=0a1B2c");
+    if (!descriptors_listed()) std::cout << "note: this system lists no open descriptors; their bounds are unchecked\n";
     // Ours (16 + the listener's own) plus the listener's at most 32 waiting, with room for the test runner's.
     EXPECT_LE(most_descriptors, baseline + 16 + signin::max_waiting_connections + 8);
     // Everything the listener opened is closed again (its own socket included).
-    EXPECT_EQ(open_descriptors(), baseline - 1);
+    if (descriptors_listed()) {
+        EXPECT_EQ(open_descriptors(), baseline - 1);
+    }
 }
 
 }  // namespace

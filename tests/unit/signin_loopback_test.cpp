@@ -1,14 +1,11 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <span>
 
 #include "fake/test_app.hpp"
+#include "net/loopback_socket.hpp"
 #include "signin/loopback_listener.hpp"
 #include "signin/loopback_request.hpp"
 
@@ -19,49 +16,42 @@ using signin::ListenerStep;
 
 constexpr const char* state = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
 
-// A browser's side of one connection.
+// A browser's side of one connection, on the program's own socket code.
 class Client {
 public:
-    explicit Client(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-        timeval timeout{5, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    explicit Client(std::uint16_t port) {
+        auto connected = net::connect_loopback(port);
+        connected_ = connected.has_value();
+        if (connected) socket_ = std::move(*connected);
     }
-    ~Client() { ::close(fd_); }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
 
     bool connected() const { return connected_; }
-    void send(const std::string& bytes) {
-        ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
-    }
+    void send(const std::string& bytes) { ASSERT_TRUE(net::send_all(socket_, bytes, std::chrono::seconds(5))); }
     // Sends the bytes and goes away at once: end of input, then a reset.
     void send_and_abort(const std::string& bytes) {
         send(bytes);
-        ::shutdown(fd_, SHUT_WR);
-        linger abort{1, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-        ::close(fd_);
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        net::close_with_reset(std::move(socket_));
     }
-    bool answered() {
-        pollfd p{fd_, POLLIN, 0};
-        return ::poll(&p, 1, 0) > 0;
-    }
-    // Everything until the listener closes the connection.
+    bool answered() { return readable(std::chrono::milliseconds(0)); }
+    // Everything until the listener closes the connection (at most 5 s of silence).
     std::string answer() {
         std::string all;
-        char buffer[4096];
-        for (ssize_t got; (got = ::recv(fd_, buffer, sizeof buffer, 0)) > 0;) all.append(buffer, got);
+        while (readable(std::chrono::seconds(5))) {
+            const std::string got = net::receive_once(socket_, 4096);
+            if (got.empty()) break;
+            all += got;
+        }
         return all;
     }
 
 private:
-    int fd_;
+    bool readable(std::chrono::milliseconds timeout) {
+        if (!socket_) return false;
+        const net::NativeSocket fd = socket_.fd();
+        return net::wait_readable(std::span(&fd, 1), timeout)[0];
+    }
+
+    net::Socket socket_;
     bool connected_ = false;
 };
 
@@ -278,12 +268,18 @@ TEST_F(Loopback, ABrowserThatHungUpDoesNotEndTheListener) {
 }
 
 TEST_F(Loopback, AcceptErrorEndsTheListener) {
-    // A socket that does not listen cannot accept.
-    net::Socket not_listening(::socket(AF_INET, SOCK_STREAM, 0));
-    ASSERT_TRUE(net::set_non_blocking(not_listening));
-    auto broken = signin::make_loopback_listener(t.app, std::move(not_listening), state);
+    // A socket that does not listen (a browser's end) cannot accept.
+    auto not_listening = net::connect_loopback(port);
+    ASSERT_TRUE(not_listening) << not_listening.error();
+    auto broken = signin::make_loopback_listener(t.app, std::move(*not_listening), state);
     EXPECT_EQ(signin::loopback_listener_tick(t.app, broken), ListenerStep::AcceptFailed);
-    EXPECT_EQ(t.log_messages(), std::vector<std::string>{"loopback: accept failed: Invalid argument"});
+    const auto messages = t.log_messages();
+    ASSERT_EQ(messages.size(), 1u);
+#if defined(_WIN32)
+    EXPECT_TRUE(messages[0].starts_with("loopback: accept failed: ")) << messages[0];
+#else
+    EXPECT_EQ(messages[0], "loopback: accept failed: Invalid argument");
+#endif
     EXPECT_FALSE(broken.socket);
 }
 

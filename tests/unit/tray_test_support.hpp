@@ -24,6 +24,7 @@
 #include "app/app.hpp"
 #include "app/config.hpp"
 #include "fake/fake_platform.hpp"
+#include "fake/test_app.hpp"
 #include "support/clock.hpp"
 
 namespace kestrune::test {
@@ -45,20 +46,10 @@ public:
     std::int64_t wall_seconds() const { return wall_ms.load() / 1000; }
 };
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrune-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::filesystem::path path;
+// The tests' one temporary folder helper, with its path as a member.
+struct TempDir {
+    fake::TempDir made;
+    std::filesystem::path path = made.path();
 };
 
 // An App on a fresh fake platform; its log is the real desktop.log in a temporary directory.

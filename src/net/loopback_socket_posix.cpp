@@ -47,15 +47,15 @@ Socket& Socket::operator=(Socket&& other) noexcept {
     return *this;
 }
 
-int Socket::release() {
-    const int fd = fd_;
-    fd_ = -1;
+NativeSocket Socket::release() {
+    const NativeSocket fd = fd_;
+    fd_ = no_socket;
     return fd;
 }
 
 void Socket::reset() {
     if (fd_ >= 0) (void)::close(fd_);
-    fd_ = -1;
+    fd_ = no_socket;
 }
 
 support::Result<Socket> bind_loopback_listener() {
@@ -118,7 +118,7 @@ void answer_and_close(Socket connection, std::string_view bytes) {
     for (int i = 0; i < 16 && ::recv(connection.fd(), sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {}
 }
 
-std::vector<bool> wait_readable(std::span<const int> fds, std::chrono::milliseconds timeout) {
+std::vector<bool> wait_readable(std::span<const NativeSocket> fds, std::chrono::milliseconds timeout) {
     std::vector<pollfd> polled;
     polled.reserve(fds.size());
     for (const int fd : fds) polled.push_back({fd, POLLIN, 0});
@@ -127,6 +127,50 @@ std::vector<bool> wait_readable(std::span<const int> fds, std::chrono::milliseco
     if (count <= 0) return ready;
     for (std::size_t i = 0; i < polled.size(); ++i) ready[i] = polled[i].revents != 0;
     return ready;
+}
+
+bool is_loopback_address(const std::string& host) {
+    in_addr v4{};
+    if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+    return false;
+}
+
+support::Result<Socket> connect_loopback(std::uint16_t port) {
+    Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket) return support::fail(error_text(errno));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return support::fail(error_text(errno));
+    if (auto made = set_non_blocking(socket); !made) return std::unexpected(made.error());
+    return socket;
+}
+
+bool send_all(const Socket& connection, std::string_view bytes, std::chrono::milliseconds timeout) {
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(connection.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+            continue;
+        }
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{connection.fd(), POLLOUT, 0};
+            if (::poll(&p, 1, static_cast<int>(timeout.count())) > 0) continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+void close_with_reset(Socket connection) {
+    (void)::shutdown(connection.fd(), SHUT_WR);
+    linger abort{1, 0};
+    (void)::setsockopt(connection.fd(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
 }
 
 }  // namespace kestrune::net
