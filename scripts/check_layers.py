@@ -34,6 +34,7 @@ ALLOWED = {
     ("app/state.hpp", "update/update_records.hpp"),
     ("app/state.hpp", "away/away_records.hpp"),
     ("app/state.hpp", "bridge/page_retry_records.hpp"),
+    ("app/state.hpp", "signin/watch_records.hpp"),
 }
 DESKTOP_HEADERS = re.compile(r"#\s*include\s*<(gtk|gdk|glib|gio|gobject|webkit|webkit2|jsc|libdbusmenu-glib|X11)[/.-]")
 OURS = re.compile(r'#\s*include\s*"([^"]+)"')
