@@ -4,7 +4,6 @@
 
 #include "app/log.hpp"
 #include "app/settings_file.hpp"
-#include "popover/config_files.hpp"
 
 namespace kestrune::popover {
 
