@@ -18,7 +18,7 @@ import pathlib
 import re
 import sys
 
-SUBSYSTEMS = {"bridge", "tray", "popover", "signin", "update", "away"}
+SUBSYSTEMS = {"bridge", "tray", "popover", "signin", "update", "away", "reminders"}
 BELOW = {
     "support": set(),
     "net": {"support"},
@@ -35,6 +35,7 @@ ALLOWED = {
     ("app/state.hpp", "away/away_records.hpp"),
     ("app/state.hpp", "bridge/page_retry_records.hpp"),
     ("app/state.hpp", "signin/watch_records.hpp"),
+    ("app/state.hpp", "reminders/reminder_records.hpp"),
 }
 DESKTOP_HEADERS = re.compile(r"#\s*include\s*<(gtk|gdk|glib|gio|gobject|webkit|webkit2|jsc|libdbusmenu-glib|X11)[/.-]")
 OURS = re.compile(r'#\s*include\s*"([^"]+)"')

@@ -12,6 +12,7 @@ PACKAGES="
   xvfb xauth dbus dbus-x11 xdotool x11-utils x11-xserver-utils imagemagick trayer openbox wmctrl
   iproute2 util-linux python3-dbus python3-gi gir1.2-glib-2.0
   minisign openssl curl python3 procps
+  xfce4-notifyd
   at-spi2-core fonts-dejavu-core
   desktop-file-utils appstream lintian dpkg-dev file libglib2.0-bin
   chromium

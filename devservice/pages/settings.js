@@ -104,17 +104,63 @@
     });
   }
 
+  function showReminderPrefs(prefs) {
+    if (!prefs || typeof prefs !== 'object') return;
+    if (typeof prefs.enabled === 'boolean') $('reminder-enabled').checked = prefs.enabled;
+    if (typeof prefs.minutes === 'number') $('reminder-minutes').value = String(prefs.minutes);
+    if (Array.isArray(prefs.days))
+      document.querySelectorAll('#reminder-days input').forEach((box) => {
+        box.checked = prefs.days.includes(Number(box.dataset.day));
+      });
+    if (typeof prefs.from === 'string') $('reminder-from').value = prefs.from;
+    if (typeof prefs.to === 'string') $('reminder-to').value = prefs.to;
+    $('reminder-long-hours').value = typeof prefs.longTimerHours === 'number' ? String(prefs.longTimerHours) : '';
+    setText('reminder-error', '', 'muted');
+  }
+
+  function bindReminderSection() {
+    const fail = (e) => setText('reminder-error', Kestrune.errorText(e), 'error');
+    const enabled = $('reminder-enabled');
+    enabled.addEventListener('change', () => {
+      const wanted = enabled.checked;
+      Kestrune.invoke('desktop_set_reminder_prefs', { enabled: wanted }).then(showReminderPrefs, (e) => {
+        enabled.checked = !wanted;
+        fail(e);
+      });
+    });
+    $('reminder-save').addEventListener('click', () => {
+      // Sent as entered: the shell says what it takes.
+      const number = (text) => (/^-?[0-9]+$/.test(text) ? Number(text) : text);
+      const hours = $('reminder-long-hours').value.trim();
+      const days = [];
+      document.querySelectorAll('#reminder-days input').forEach((box) => {
+        if (box.checked) days.push(Number(box.dataset.day));
+      });
+      Kestrune.invoke('desktop_set_reminder_prefs', {
+        minutes: number($('reminder-minutes').value.trim()),
+        days,
+        from: $('reminder-from').value,
+        to: $('reminder-to').value,
+        longTimerHours: hours === '' ? null : number(hours),
+      }).then(showReminderPrefs, fail);
+    });
+  }
+
   Kestrune.mountTimerCard();
   bindTimerWindowSection();
   bindAwaySection();
+  bindReminderSection();
   Kestrune.bindCommandButtons((command, value) => {
     if (command === 'desktop_popover_prefs') showPrefs(value);
     if (command === 'desktop_away_prefs') showAwayPrefs(value);
+    if (command === 'desktop_reminder_prefs') showReminderPrefs(value);
   });
   // Load the current preferences once the shell is there.
   if (typeof window.__kestruneInvoke === 'function') {
     Kestrune.invoke('desktop_popover_prefs', {}).then(showPrefs, (e) => showShortcutError(Kestrune.errorText(e)));
     Kestrune.invoke('desktop_away_prefs', {}).then(showAwayPrefs, (e) => setText('away-error', Kestrune.errorText(e), 'error'));
+    Kestrune.invoke('desktop_reminder_prefs', {}).then(showReminderPrefs,
+      (e) => setText('reminder-error', Kestrune.errorText(e), 'error'));
   } else {
     setText('pref-on-top-applies', '(only inside Kestrune Desktop)', 'muted');
   }

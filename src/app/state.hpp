@@ -20,6 +20,7 @@
 #include "away/away_records.hpp"
 #include "bridge/page_retry_records.hpp"
 #include "signin/watch_records.hpp"
+#include "reminders/reminder_records.hpp"
 #include "tray/tray_state.hpp"
 #include "update/update_records.hpp"
 
@@ -89,6 +90,13 @@ struct AppState {
     support::Doorbell away_doorbell;
     std::atomic<std::uint64_t> away_prefs_changes{0};
     Guarded<std::optional<away::AwayQuestion>> away_question;
+    // Reminders: the bell of their thread, rung whenever the session or the
+    // tray state's running timer changes, when their settings change
+    // (reminder_prefs_changes counts those) and when an action was chosen on
+    // a notification (waiting in reminder_actions).
+    support::Doorbell reminder_doorbell;
+    std::atomic<std::uint64_t> reminder_prefs_changes{0};
+    Guarded<std::vector<reminders::ChosenAction>> reminder_actions;
     std::atomic<bool> popover_placed{false};
     // The windows whose page could not load, and the bell that wakes the
     // thread that tries them again (rung after every change of page_retries).

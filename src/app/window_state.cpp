@@ -1,13 +1,9 @@
 #include "app/window_state.hpp"
-#include "support/libc.hpp"
-#include "support/text.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
+
+#include "app/settings_file.hpp"
 
 namespace kestrune::app {
 
@@ -68,41 +64,17 @@ std::string serialize_window_states(const WindowStates& states) {
 }
 
 WindowStates read_window_states(const std::filesystem::path& dir) {
-    std::ifstream in(dir / window_state_file, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_window_states(text.str());
+    const auto text = read_settings_text(dir / window_state_file);
+    if (!text) return {};
+    return parse_window_states(*text);
 }
 
 support::Status merge_window_states(const std::filesystem::path& dir, const WindowStates& updates) {
-    namespace fs = std::filesystem;
     WindowStates states = read_window_states(dir);
     for (const auto& [label, geometry] : updates) states[label] = geometry;
-
-    std::error_code error;
-    fs::create_directories(dir, error);
-    // Written beside the file and renamed over it, so a crash mid-write never
-    // leaves half a file behind.
-    const fs::path target = dir / window_state_file;
-    const fs::path temporary = dir / (std::string(window_state_file) + ".tmp" + std::to_string(support::process_id()));
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return support::fail("cannot write " + temporary.string() + " (" + support::errno_text(errno) + ")");
-        out << serialize_window_states(states);
-        out.flush();
-        if (!out) {
-            fs::remove(temporary, error);
-            return support::fail("cannot write " + temporary.string());
-        }
-    }
-    fs::rename(temporary, target, error);
-    if (error) {
-        const std::string reason = error.message();
-        fs::remove(temporary, error);
-        return support::fail("cannot replace " + target.string() + " (" + reason + ")");
-    }
-    return {};
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    return replace_settings_text(dir / window_state_file, serialize_window_states(states));
 }
 
 }  // namespace kestrune::app

@@ -10,6 +10,7 @@
 #include "bridge/page_retry.hpp"
 #include "popover/prefs.hpp"
 #include "popover/window.hpp"
+#include "reminders/loop.hpp"
 #include "signin/deep_links.hpp"
 #include "tray/build_tray.hpp"
 #include "tray/display.hpp"
@@ -83,6 +84,8 @@ void setup_application(App& app) {
     require_started(tray::start_display_loop(app), "tray display");
     // Sleeps until a timer runs; watches for time away only then.
     require_started(away::start_away_loop(app), "away watch");
+    // Sleeps until a reminder can be due, or the session, the timer or the settings change.
+    require_started(reminders::start_reminder_loop(app), "reminder");
     // The sign-in watch and the timer window's command channel share a thread.
     require_started(start_page_watch(app, true), "sign-in watch and timer-window command");
 

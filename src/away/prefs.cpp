@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "app/log.hpp"
-#include "popover/config_files.hpp"
+#include "app/settings_file.hpp"
 
 namespace kestrune::away {
 
@@ -80,9 +80,9 @@ std::string away_prefs_file_text(const AwayPrefs& prefs) {
 support::Result<AwayPrefs> load_away_prefs(app::App& app) {
     const auto path = prefs_path(app, /*create=*/false);
     if (!path) return support::fail(no_place_to_read);
-    const auto text = popover::read_text_file(*path);
+    const auto text = app::read_settings_text(*path);
     if (!text) {
-        if (text.error().problem == popover::ReadProblem::Missing) return AwayPrefs{};
+        if (text.error().problem == app::ReadProblem::Missing) return AwayPrefs{};
         app::log_line(app, "away: could not read prefs (" + text.error().error + ")");
         return support::fail(could_not_read);
     }
@@ -94,7 +94,7 @@ support::Result<AwayPrefs> load_away_prefs(app::App& app) {
 support::Status save_away_prefs(app::App& app, const AwayPrefs& prefs) {
     const auto path = prefs_path(app, /*create=*/true);
     if (!path) return support::fail(no_place_to_save);
-    if (const auto written = popover::replace_text_file(*path, away_prefs_file_text(prefs)); !written) {
+    if (const auto written = app::replace_settings_text(*path, away_prefs_file_text(prefs)); !written) {
         app::log_line(app, "away: prefs write failed (" + written.error() + ")");
         return support::fail(could_not_save);
     }

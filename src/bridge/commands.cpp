@@ -7,6 +7,7 @@
 #include "bridge/trusted_page.hpp"
 #include "popover/prefs.hpp"
 #include "popover/window.hpp"
+#include "reminders/prefs.hpp"
 #include "tray/session.hpp"
 #include "update/page_commands.hpp"
 
@@ -27,6 +28,9 @@ constexpr Guard set_popover_prefs_guard{"popover: set prefs",
                                         "Timer settings can only be changed from Kestrune itself."};
 constexpr Guard away_prefs_guard{"away: prefs", "Away time settings can only be read from Kestrune itself."};
 constexpr Guard set_away_prefs_guard{"away: set prefs", "Away time settings can only be changed from Kestrune itself."};
+constexpr Guard reminder_prefs_guard{"reminder: prefs", "Reminder settings can only be read from Kestrune itself."};
+constexpr Guard set_reminder_prefs_guard{"reminder: set prefs",
+                                         "Reminder settings can only be changed from Kestrune itself."};
 constexpr Guard update_status_guard{"updater: status", "Updates can only be started from Kestrune itself."};
 constexpr Guard check_update_guard{"updater: page check", "Updates can only be checked from Kestrune itself."};
 constexpr Guard install_update_guard{"updater: install", "Updates can only be started from Kestrune itself."};
@@ -116,6 +120,15 @@ bool dispatch_desktop_command(app::App& app, const platform::CommandCall& call, 
     if (name == cmd_set_away_prefs) {
         run_guarded(app, call, set_away_prefs_guard, respond,
                     [&] { return away::set_away_prefs_command(app, call.args); });
+        return true;
+    }
+    if (name == cmd_reminder_prefs) {
+        run_guarded(app, call, reminder_prefs_guard, respond, [&] { return reminders::reminder_prefs_command(app); });
+        return true;
+    }
+    if (name == cmd_set_reminder_prefs) {
+        run_guarded(app, call, set_reminder_prefs_guard, respond,
+                    [&] { return reminders::set_reminder_prefs_command(app, call.args); });
         return true;
     }
     if (name == cmd_update_status) {

@@ -4,8 +4,10 @@
 
 #include "platform/away.hpp"
 #include "platform/connectivity.hpp"
+#include "platform/desk.hpp"
 #include "platform/facilities.hpp"
 #include "platform/geometry.hpp"
+#include "platform/notifications.hpp"
 #include "platform/shell.hpp"
 #include "platform/tray.hpp"
 #include "platform/updater.hpp"
@@ -27,6 +29,8 @@ class Platform : public Shell,
                  public GlobalShortcut,
                  public Lifecycle,
                  public AwaySource,
-                 public Connectivity {};
+                 public Connectivity,
+                 public Notifications,
+                 public Desk {};
 
 }  // namespace kestrune::platform

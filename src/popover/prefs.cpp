@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "app/log.hpp"
-#include "popover/config_files.hpp"
+#include "app/settings_file.hpp"
 #include "popover/shortcut.hpp"
 #include "popover/shortcut_grammar.hpp"
 #include "popover/window.hpp"
@@ -60,9 +60,9 @@ std::string prefs_file_text(const PopoverPrefs& prefs) {
 support::Result<PopoverPrefs> load_popover_prefs(app::App& app) {
     const auto path = prefs_path(app);
     if (!path) return support::fail(no_place_to_read);
-    const auto text = read_text_file(*path);
+    const auto text = app::read_settings_text(*path);
     if (!text) {
-        if (text.error().problem == ReadProblem::Missing) return PopoverPrefs{};
+        if (text.error().problem == app::ReadProblem::Missing) return PopoverPrefs{};
         app::log_line(app, "popover: could not read prefs (" + text.error().error + ")");
         return support::fail(could_not_read);
     }
@@ -81,7 +81,7 @@ support::Status save_popover_prefs(app::App& app, const PopoverPrefs& prefs) {
         app::log_line(app, std::string("popover: prefs did not serialize (") + error.what() + ")");
         return support::fail(could_not_save);
     }
-    if (const auto written = replace_text_file(*path, text); !written) {
+    if (const auto written = app::replace_settings_text(*path, text); !written) {
         app::log_line(app, "popover: prefs write failed (" + written.error() + ")");
         return support::fail(could_not_save);
     }

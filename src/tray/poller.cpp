@@ -78,7 +78,7 @@ bool poll_tick(app::App& app, PollerState& state, net::HttpClient& client) {
     }
     result.failing = state.failures >= poll_failure_threshold;
 
-    // The away watch is woken only when the running timer changes, so that
+    // The away watch and the reminders are woken only when the running timer changes, so that
     // polls that change nothing never wake it.
     bool timer_changed = false;
     const bool applied = app.state.tray_state.with([&](TrayState& s) {
@@ -88,7 +88,10 @@ bool poll_tick(app::App& app, PollerState& state, net::HttpClient& client) {
         return done;
     });
     app.state.display_doorbell.ring();
-    if (timer_changed) app.state.away_doorbell.ring();
+    if (timer_changed) {
+        app.state.away_doorbell.ring();
+        app.state.reminder_doorbell.ring();
+    }
     if (applied && result.kind == PollResult::Kind::rejected) app::log_line(app, log_session_rejected);
     app.state.poll_answers.fetch_add(1, std::memory_order_acq_rel);
     app.state.poll_answer_doorbell.ring();

@@ -60,6 +60,7 @@ void on_set_session(app::App& app, const std::string& label, const std::string& 
     if (outcome != Outcome::Unchanged) {
         app.state.display_doorbell.ring();
         app.state.away_doorbell.ring();  // no running timer now: the away watch stops
+        app.state.reminder_doorbell.ring();
     }
     switch (outcome) {
         case Outcome::Cleared: app::log_line(app, log_session_cleared); break;

@@ -554,6 +554,44 @@ bool FakePlatform::away(AwaySignal signal, std::int64_t at_ms) {
     return true;
 }
 
+void FakePlatform::on_notification_action(NotificationHandler handler) {
+    std::lock_guard lock(mutex_);
+    notification_handler_ = std::move(handler);
+}
+
+Status FakePlatform::show_notification(const Notification& notification) {
+    if (auto error = record("show_notification", notification.id)) return support::fail(*error);
+    std::lock_guard lock(mutex_);
+    notifications_on_screen[notification.id] = notification;
+    notifications_shown.push_back(notification);
+    return {};
+}
+
+void FakePlatform::withdraw_notification(const std::string& id) {
+    (void)record("withdraw_notification", id);
+    std::lock_guard lock(mutex_);
+    notifications_on_screen.erase(id);
+}
+
+bool FakePlatform::choose(const std::string& notification_id, const std::string& action_id) {
+    NotificationHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = notification_handler_;
+        // The desktop takes a notification off the screen once it was acted on.
+        notifications_on_screen.erase(notification_id);
+    }
+    if (!handler) return false;
+    handler(notification_id, action_id);
+    return true;
+}
+
+Result<DeskReading> FakePlatform::read_desk() {
+    if (auto error = record("read_desk")) return support::fail(*error);
+    std::lock_guard lock(mutex_);
+    return desk;
+}
+
 namespace {
 
 class FakeUpdater final : public UpdaterHandle {

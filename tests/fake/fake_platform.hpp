@@ -196,6 +196,21 @@ public:
     // False when no watch is on (the report goes nowhere, as on the desktop).
     bool away(AwaySignal signal, std::int64_t at_ms);
 
+    // Notifications: the ones on screen now by id (shown replaces, withdrawn
+    // removes), every one shown in order, and the handler given; choose()
+    // reports an action the way the desktop would. Scripted failures:
+    // "show_notification". Calls: "show_notification <id>", "withdraw_notification <id>".
+    void on_notification_action(NotificationHandler handler) override;
+    Status show_notification(const Notification& notification) override;
+    void withdraw_notification(const std::string& id) override;
+    std::map<std::string, Notification> notifications_on_screen;
+    std::vector<Notification> notifications_shown;
+    bool choose(const std::string& notification_id, const std::string& action_id);
+
+    // Desk: what read_desk answers (fail "read_desk" to make it fail).
+    Result<DeskReading> read_desk() override;
+    DeskReading desk;
+
     // Updater: obtaining fails with `updater_error` when set; each check
     // takes the next scripted result (an empty queue is "no update").
     Result<std::unique_ptr<UpdaterHandle>> obtain_updater(const std::string& running_version) override;
@@ -216,6 +231,7 @@ private:
     std::recursive_mutex mutex_;
     std::map<std::string, std::string> failures_;
     AwayHandler away_handler_;
+    NotificationHandler notification_handler_;
     // has_window and window_labels, as "has_window label" / "window_labels"
     // (kept apart from `calls`, which tests compare whole).
     std::vector<std::string> lookups_;

@@ -2,6 +2,7 @@
 // saved and applied with its rollbacks.
 #include <gtest/gtest.h>
 
+#include "app/settings_file.hpp"
 #include "fake/test_app.hpp"
 #include "popover/prefs.hpp"
 #include "support/libc.hpp"
@@ -185,7 +186,7 @@ TEST_F(Prefs, SaveFailureTakesTheNewShortcutBackAndRegistersTheOldOne) {
     ASSERT_TRUE(popover::set_popover_prefs(t.app, false, "Ctrl+T", true));
     const Snapshot before = snapshot();
     // The file cannot be replaced: a directory stands where the temporary file goes.
-    std::filesystem::create_directories(path().string() + ".tmp" + std::to_string(support::process_id()));
+    std::filesystem::create_directories(app::temporary_settings_path(path()));
     t.platform.calls.clear();
 
     const auto answer = popover::set_popover_prefs(t.app, true, "Alt+T", true);
@@ -216,7 +217,7 @@ TEST_F(Prefs, OnTopFailureWithTheWriteBackFailingKeepsTheNewValues) {
     t.platform.fail("set_always_on_top popover", "no window manager");
     // The save before set_always_on_top goes through; the write-back after it
     // cannot replace the file (a directory stands where its temporary goes).
-    const std::filesystem::path temporary = path().string() + ".tmp" + std::to_string(support::process_id());
+    const std::filesystem::path temporary = app::temporary_settings_path(path());
     t.platform.on_call = [&](const std::string& call) {
         if (call == "set_always_on_top popover") std::filesystem::create_directories(temporary);
     };

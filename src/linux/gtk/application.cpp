@@ -76,6 +76,8 @@ support::Status GtkPlatform::build(const platform::ShellConfig& config) {
     // The windows' WM_CLASS, which the desktop entries' StartupWMClass names,
     // whatever the executable is called.
     g_set_prgname(window_class_name);
+    // What notifications name as their sender.
+    if (!config.product_name.empty()) g_set_application_name(config.product_name.c_str());
     gdk_set_program_class(window_class);
     if (!gtk_init_check(nullptr, nullptr)) return support::fail(no_display_message());
 

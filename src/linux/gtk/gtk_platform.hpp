@@ -160,6 +160,15 @@ public:
     support::Status start_away_watch(std::chrono::milliseconds idle_after, platform::AwayHandler handler) override;
     void stop_away_watch() override;
 
+    // Notifications (notifications.cpp): GNotification through the
+    // application, the actions as the application action "notification-action".
+    void on_notification_action(platform::NotificationHandler handler) override;
+    support::Status show_notification(const platform::Notification& notification) override;
+    void withdraw_notification(const std::string& id) override;
+
+    // Desk (desk_reading.cpp): one blocking reading, from a worker thread.
+    support::Result<platform::DeskReading> read_desk() override;
+
     // Connectivity (connectivity.cpp)
     support::Status watch_connectivity(std::function<void(platform::ConnectivityChange)> handler) override;
 
@@ -302,6 +311,9 @@ private:
 
     // The away watch while one is on; main thread only.
     std::shared_ptr<AwayWatch> away_watch_;
+
+    // notifications.cpp: where chosen actions go (set once, main thread only).
+    platform::NotificationHandler notification_handler_;
 
     // Runs fn(record) on the main thread for the window `label`, or fails
     // when there is no such window.
