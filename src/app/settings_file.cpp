@@ -1,8 +1,8 @@
 #include "app/settings_file.hpp"
 
 #include <array>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 
 #include "support/random.hpp"

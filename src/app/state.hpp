@@ -19,8 +19,8 @@
 // the state record keeps one of each behind its own lock.
 #include "away/away_records.hpp"
 #include "bridge/page_retry_records.hpp"
-#include "signin/watch_records.hpp"
 #include "reminders/reminder_records.hpp"
+#include "signin/watch_records.hpp"
 #include "tray/tray_state.hpp"
 #include "update/update_records.hpp"
 

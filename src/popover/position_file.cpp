@@ -61,7 +61,8 @@ void save_popover_position(app::App& app, std::int32_t x, std::int32_t y, std::u
     }
     std::error_code ignored;
     std::filesystem::create_directories(*dir, ignored);
-    if (const auto written = app::replace_settings_text(*dir / position_file_name, position_file_text(x, y, width, height));
+    if (const auto written =
+            app::replace_settings_text(*dir / position_file_name, position_file_text(x, y, width, height));
         !written)
         app::log_line(app, "popover: could not write its position (" + written.error() + ")");
 }

@@ -12,13 +12,9 @@ namespace {
 // std::mktime reads and may set the process's time zone state.
 std::mutex local_time_mutex;
 
-std::time_t to_time(std::int64_t ms) {
-    return static_cast<std::time_t>(ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000));
-}
+std::time_t to_time(std::int64_t ms) { return static_cast<std::time_t>(ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000)); }
 
-std::tm local_tm(std::int64_t ms) {
-    return support::local_time(to_time(ms)).value_or(std::tm{});
-}
+std::tm local_tm(std::int64_t ms) { return support::local_time(to_time(ms)).value_or(std::tm{}); }
 
 // The local date and time in `fields` as a moment (fields out of range roll over).
 std::int64_t from_local(std::tm fields, int* weekday) {

@@ -43,14 +43,14 @@ inline constexpr const char* log_long_timer_stop = "reminder: stopping the timer
 inline constexpr const char* log_long_timer_changed = "reminder: not stopped, the timer changed meanwhile";
 
 struct ReminderLoopState {
-    bool started = false;                 // the first tick has run
-    std::optional<ReminderPrefs> prefs;   // as last read
-    std::uint64_t prefs_seen = 0;         // reminder_prefs_changes when they were read
+    bool started = false;                // the first tick has run
+    std::optional<ReminderPrefs> prefs;  // as last read
+    std::uint64_t prefs_seen = 0;        // reminder_prefs_changes when they were read
     std::optional<tray::Session> session;
     std::optional<tray::RunningTimer> running;
     // The latest of the session's arrival, the last stop and the last reminder.
     std::int64_t since_ms = 0;
-    std::int64_t not_before_ms = 0;       // "Not today": none of the reminders before this
+    std::int64_t not_before_ms = 0;  // "Not today": none of the reminders before this
     bool reminder_shown = false;
     std::optional<std::int64_t> long_timer_noticed;  // the start of the timer pointed out
     bool long_timer_shown = false;

@@ -19,10 +19,10 @@ inline constexpr int max_long_timer_hours = 24;
 
 struct ReminderPrefs {
     bool enabled = true;
-    int minutes = 30;                       // between two "No timer is running" reminders
-    std::vector<int> days{1, 2, 3, 4, 5};   // ISO weekdays, ascending, each once
-    int from = 9 * 60;                      // the working hours, minutes after local midnight;
-    int to = 18 * 60;                       // from before to
+    int minutes = 30;                          // between two "No timer is running" reminders
+    std::vector<int> days{1, 2, 3, 4, 5};      // ISO weekdays, ascending, each once
+    int from = 9 * 60;                         // the working hours, minutes after local midnight;
+    int to = 18 * 60;                          // from before to
     std::optional<int> long_timer_hours = 10;  // none: no notice about a long-running timer
     bool operator==(const ReminderPrefs&) const = default;
 };

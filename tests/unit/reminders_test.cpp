@@ -88,10 +88,12 @@ TEST(ReminderDue, InsideAndOutsideTheHoursAndDays) {
         {"Friday evening: Monday", {}, utc(2027, 1, 8, 17, 40), utc(2027, 1, 8, 17, 40), utc(2027, 1, 11, 9, 30)},
         {"Saturday: Monday", {}, utc(2027, 1, 9, 12, 0), utc(2027, 1, 9, 12, 0), utc(2027, 1, 11, 9, 30)},
         {"passed while asleep: due now", {}, monday(8, 0), monday(11, 0), monday(9, 30)},
-        {"woken the next morning: counted from the hours' start", {}, monday(10, 0), utc(2027, 1, 5, 9, 10),
+        {"woken the next morning: counted from the hours' start",
+         {},
+         monday(10, 0),
+         utc(2027, 1, 5, 9, 10),
          utc(2027, 1, 5, 9, 30)},
-        {"\"Not today\": counted from the next day", {}, utc(2027, 1, 5, 0, 0), monday(10, 0),
-         utc(2027, 1, 5, 9, 30)},
+        {"\"Not today\": counted from the next day", {}, utc(2027, 1, 5, 0, 0), monday(10, 0), utc(2027, 1, 5, 9, 30)},
         {"weekends only", with_days({6, 7}), utc(2027, 1, 8, 10, 0), utc(2027, 1, 8, 10, 0), utc(2027, 1, 9, 9, 30)},
         {"Sundays only, from a Monday", with_days({7}), monday(10, 0), monday(10, 0), utc(2027, 1, 10, 9, 30)},
         {"today's day only, after the hours: a week later", with_days({1}), monday(18, 0), monday(18, 0),
@@ -128,7 +130,7 @@ protected:
         t.clock.wall_ms = monday(10, 0);
         sign_in();
         ASSERT_TRUE(reminders::start_reminder_loop(t.app));  // gives the fake its handler; the thread is not run
-        first_due = tick();  // the session has arrived at 10:00
+        first_due = tick();                                  // the session has arrived at 10:00
     }
     void sign_in() {
         t.state.tray_state.with([](tray::TrayState& s) { s.session = tray::Session{"tok", "u", "c", "http://api"}; });
@@ -143,9 +145,7 @@ protected:
     }
     void at(std::int64_t ms) { t.clock.wall_ms = ms; }
     std::optional<std::int64_t> tick() { return reminders::reminder_tick(t.app, loop); }
-    void set_prefs(const json& args) {
-        ASSERT_TRUE(reminders::set_reminder_prefs_command(t.app, args));
-    }
+    void set_prefs(const json& args) { ASSERT_TRUE(reminders::set_reminder_prefs_command(t.app, args)); }
     std::size_t shown(const std::string& id) {
         return static_cast<std::size_t>(std::count_if(t.platform.notifications_shown.begin(),
                                                       t.platform.notifications_shown.end(),
@@ -175,11 +175,10 @@ TEST_F(Reminders, EveryIntervalCountedFromTheSessionsArrivalWithItsTextsAndActio
     at(monday(10, 30));
     EXPECT_EQ(tick(), monday(11, 0));
     ASSERT_EQ(t.platform.notifications_shown.size(), 1u);
-    const platform::Notification expected{
-        "no-timer",
-        "No timer is running",
-        "Start one so this time counts.",
-        {{"open-timer", "Open the timer"}, {"not-today", "Not today"}}};
+    const platform::Notification expected{"no-timer",
+                                          "No timer is running",
+                                          "Start one so this time counts.",
+                                          {{"open-timer", "Open the timer"}, {"not-today", "Not today"}}};
     EXPECT_EQ(t.platform.notifications_shown[0], expected);
     EXPECT_EQ(t.platform.count("read_desk"), 1u) << "the desk is read once, when due";
 
@@ -189,8 +188,8 @@ TEST_F(Reminders, EveryIntervalCountedFromTheSessionsArrivalWithItsTextsAndActio
     EXPECT_EQ(shown("no-timer"), 2u);
     EXPECT_EQ(t.platform.notifications_on_screen.size(), 1u);
     EXPECT_EQ(t.platform.count("read_desk"), 2u);
-    EXPECT_EQ(reminder_log(), (std::vector<std::string>{"reminder: no timer is running",
-                                                        "reminder: no timer is running"}));
+    EXPECT_EQ(reminder_log(),
+              (std::vector<std::string>{"reminder: no timer is running", "reminder: no timer is running"}));
 }
 
 TEST_F(Reminders, CountedFromTheLastStopAndWithdrawnWhenATimerStarts) {
@@ -236,8 +235,8 @@ TEST_F(Reminders, NoneWhileAwayFromTheDesk) {
         const auto next = tick();
         EXPECT_EQ(t.platform.notifications_shown.size() - before, c.reminded ? 1u : 0u);
         EXPECT_EQ(next, due + 30 * minute_ms) << "counted anew either way";
-        EXPECT_EQ(reminder_log().back(), c.reminded ? "reminder: no timer is running"
-                                                    : "reminder: due, but the user is not at the desk");
+        EXPECT_EQ(reminder_log().back(),
+                  c.reminded ? "reminder: no timer is running" : "reminder: due, but the user is not at the desk");
         due = *next;
     }
 }
@@ -250,9 +249,10 @@ TEST_F(Reminders, ADeskThatCannotBeReadCountsAsThereAndIsLoggedOnce) {
     }
     EXPECT_EQ(shown("no-timer"), 2u);
     const auto log = t.log_messages();
-    EXPECT_EQ(std::count(log.begin(), log.end(),
-                         "reminder: cannot tell whether the user is at the desk (no idle time and no lock state to read)"),
-              1);
+    EXPECT_EQ(
+        std::count(log.begin(), log.end(),
+                   "reminder: cannot tell whether the user is at the desk (no idle time and no lock state to read)"),
+        1);
 }
 
 TEST_F(Reminders, NotTodayHoldsThemUntilTheNextDaysHours) {
@@ -332,11 +332,12 @@ TEST_F(Reminders, TheLongTimerNoticeOncePerStart) {
     at(monday(18, 2));
     EXPECT_EQ(tick(), std::nullopt) << "pointed out: nothing more is due while it runs";
     ASSERT_EQ(t.platform.notifications_shown.size(), 1u);
-    const platform::Notification expected{
-        "long-timer",
-        "The timer has been running for 10 h",
-        "\u201c" "Acme Website" "\u201d since 08:02.",
-        {{"stop-timer", "Stop the timer"}, {"keep-running", "Keep it running"}}};
+    const platform::Notification expected{"long-timer",
+                                          "The timer has been running for 10 h",
+                                          "\u201c"
+                                          "Acme Website"
+                                          "\u201d since 08:02.",
+                                          {{"stop-timer", "Stop the timer"}, {"keep-running", "Keep it running"}}};
     EXPECT_EQ(t.platform.notifications_shown[0], expected);
     at(monday(20, 0));
     tick();
@@ -469,7 +470,8 @@ TEST_F(ReminderPrefsFile, TheDefaultsThenEveryMemberChangedAndKept) {
 }
 
 TEST_F(ReminderPrefsFile, WrongArgumentsAreRefusedWithASentenceAndNothingIsWritten) {
-    const std::string saved = R"({"enabled":true,"minutes":30,"days":[1,2],"from":"08:00","to":"17:00","longTimerHours":9})";
+    const std::string saved =
+        R"({"enabled":true,"minutes":30,"days":[1,2],"from":"08:00","to":"17:00","longTimerHours":9})";
     fake::write_file(path(), saved);
     const char* minutes = "minutes has to be a whole number from 1 to 240.";
     const char* days = "days has to be a list of day numbers from 1 (Monday) to 7 (Sunday).";
@@ -507,8 +509,14 @@ TEST_F(ReminderPrefsFile, WrongArgumentsAreRefusedWithASentenceAndNothingIsWritt
         {{{"longTimerHours", 0}}, hours},
         {{{"longTimerHours", 25}}, hours},
         {{{"longTimerHours", true}}, hours},
-        {{{"colour", "red"}}, "\u201c" "colour" "\u201d is not a reminder setting."},
-        {{{"minutes", 10}, {"colour", "red"}}, "\u201c" "colour" "\u201d is not a reminder setting."},
+        {{{"colour", "red"}},
+         "\u201c"
+         "colour"
+         "\u201d is not a reminder setting."},
+        {{{"minutes", 10}, {"colour", "red"}},
+         "\u201c"
+         "colour"
+         "\u201d is not a reminder setting."},
         {json::object(), nothing},
         {{{"minutes", nullptr}}, nothing},
         {json(nullptr), nothing},
@@ -534,7 +542,8 @@ TEST_F(ReminderPrefsFile, ABrokenOrOversizedFileIsRefusedReportedAndLeftAsItIs) 
     const std::vector<Case> cases = {
         {"{\"minutes\":", "Reminder settings aren't valid JSON.",
          "reminder: prefs rejected (Reminder settings aren't valid JSON.)"},
-        {"[1]", "Reminder settings aren't an object.", "reminder: prefs rejected (Reminder settings aren't an object.)"},
+        {"[1]", "Reminder settings aren't an object.",
+         "reminder: prefs rejected (Reminder settings aren't an object.)"},
         {R"({"days":[1,1]})", "days has to name each day only once.",
          "reminder: prefs rejected (days has to name each day only once.)"},
         {R"({"from":"19:00"})", "from has to be before to.", "reminder: prefs rejected (from has to be before to.)"},

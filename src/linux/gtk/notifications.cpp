@@ -30,10 +30,9 @@ support::Status notification_service_answers() {
     }
     const auto call = [bus](const char* method, GVariant* parameters, const char* reply_type) -> GVariant* {
         GError* failure = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                      "org.freedesktop.DBus", method, parameters,
-                                                      G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE,
-                                                      service_timeout_ms, nullptr, &failure);
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method, parameters,
+            G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, service_timeout_ms, nullptr, &failure);
         if (failure != nullptr) g_error_free(failure);
         return reply;
     };
