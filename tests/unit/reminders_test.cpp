@@ -12,6 +12,7 @@
 #include "reminders/loop.hpp"
 #include "reminders/prefs.hpp"
 #include "reminders/schedule.hpp"
+#include "support/libc.hpp"
 
 namespace kestrune {
 namespace {
@@ -26,15 +27,15 @@ class Zone {
 public:
     explicit Zone(const char* tz) {
         if (const char* saved = std::getenv("TZ")) saved_ = saved;
-        ::setenv("TZ", tz, 1);
-        ::tzset();
+        (void)support::set_environment("TZ", tz);
+        support::reload_time_zone();
     }
     ~Zone() {
         if (saved_)
-            ::setenv("TZ", saved_->c_str(), 1);
+            (void)support::set_environment("TZ", *saved_);
         else
-            ::unsetenv("TZ");
-        ::tzset();
+            support::unset_environment("TZ");
+        support::reload_time_zone();
     }
     Zone(const Zone&) = delete;
     Zone& operator=(const Zone&) = delete;
