@@ -12,7 +12,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 find_program(KESTRUNE_WINE NAMES wine64 wine PATHS /usr/lib/wine)
-# Through a small wrapper that asks again for a test list wine left hanging.
+# Through a small wrapper that hands on the output once the program has ended.
 set(CMAKE_CROSSCOMPILING_EMULATOR sh ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine_run.sh ${KESTRUNE_WINE})
 # The libraries scripts/windows_deps.sh builds from Debian's source packages.
 list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_CURRENT_LIST_DIR}/../build/windows-deps/prefix)

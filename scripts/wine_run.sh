@@ -4,24 +4,18 @@
 #
 #   scripts/wine_run.sh WINE PROGRAM [ARGUMENTS...]
 #
-# Wine now and then leaves a process that has done its work hanging at its
-# exit. For a test, CTest's time-out and one repeat cover that; but the test
-# list, which CTest reads before any test runs, would fail the whole run, so
-# a listing that does not end is asked for again (three times at most).
+# The first wine program of a wine server's life starts wine's own services
+# (services.exe, winedevice.exe, ...), which inherit its standard output and
+# live as long as the server. CTest reads a test's output until every writer
+# has closed it, so the test that happened to start them, or the test list
+# read before any test, would seem to hang until its time-out. The program's
+# output goes to a file instead, and is passed on once the program itself
+# has ended.
 wine=$1
 shift
-case " $* " in
-  *" --gtest_list_tests "*)
-    for attempt in 1 2 3; do
-      listing=$(timeout -k 5 40 "$wine" "$@")
-      status=$?
-      if [ "$status" -ne 124 ] && [ "$status" -ne 137 ]; then
-        printf '%s\n' "$listing"
-        exit "$status"
-      fi
-      echo "wine_run.sh: the test list did not end within 40 s (attempt $attempt of 3)" >&2
-    done
-    exit 124
-    ;;
-esac
-exec "$wine" "$@"
+output=$(mktemp) || exit 1
+trap 'rm -f "$output"' EXIT
+"$wine" "$@" >"$output" 2>&1 </dev/null
+status=$?
+cat "$output"
+exit "$status"

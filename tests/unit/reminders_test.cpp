@@ -112,6 +112,10 @@ TEST(ReminderDue, InsideAndOutsideTheHoursAndDays) {
 }
 
 TEST(ReminderDue, WorkingHoursAreLocalTimeAcrossADaylightSavingChange) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows C runtime reads no daylight-saving rules from TZ (it applies the US ones), "
+                    "and the system's own zone cannot be changed for one test";
+#endif
     // Central Europe: UTC+1 in winter, UTC+2 from the last Sunday of March (2027-03-28).
     Zone zone("CET-1CEST,M3.5.0,M10.5.0/3");
     const ReminderPrefs prefs;
