@@ -17,7 +17,9 @@ sample a timer is started, every window minimized, and after --tray-settle
 seconds hidden (60) the tree is measured minute by minute for MINUTES minutes
 (WebKit and chromium both stretch a hidden page's timers the longer it stays
 hidden, so a 30 s window right after minimizing is not what a user in the tray
-costs); the 30 s idle windows are left out then. The report has the per-minute
+costs); the 30 s idle windows are left out then. The pointer moves a pixel
+before each minute, as when the user works in other programs (with no input at
+all our time-away watch would start checking for the user's return). The report has the per-minute
 figures, with their ranges, and ours against the others minute by minute.
 
 With --static the start page and the timer page are static pages with no
@@ -441,25 +443,39 @@ class Bench:
             else:
                 record["checks"].append(f"tray NOT running ({title!r})")
 
+    def nudge_pointer(self, step):
+        """A pointer move between the windows, as from a user working in other
+        programs: without input the display goes idle and our time-away watch
+        starts looking for the user's return every second (an hour away from
+        the desk, not a day in the tray)."""
+        subprocess.run(["xdotool", "mousemove_relative", "--", "1" if step % 2 == 0 else "-1", "0"],
+                       env=self.base_env, capture_output=True, timeout=20)
+
     def tray_minutes(self, launched, record, tag):
         """The tray, minute by minute: a timer running, every window minimized
         (our timer window stays hidden), after tray_settle seconds hidden."""
         self.start_timer_and_check(launched, record, record["program"])
+        record["program_process"] = {"ours": "kestrune", "floor": "bench_floor"}.get(record["program"], "chromium")
         if not self.minimize_all(launched):
             record["checks"].append("NO window to minimize")
         time.sleep(self.args.tray_settle)
         minutes, threads = [], {}
         count = max(1, round(self.args.tray_window))
         for minute in range(count):
+            self.nudge_pointer(minute)
             w = self.window(launched, 60.0)
-            minutes.append({"cpu_s": w.cpu_seconds, "switches": w.switches, "other_cpu_s": w.other_cpu_seconds})
-            for key, (cpu, switches, n) in w.per_thread().items():
+            per_thread = w.per_thread()
+            # The program's own process (ours: kestrune; chromium: its browser process), apart from its helpers.
+            own = sum(v[1] for (pcomm, _), v in per_thread.items() if pcomm == record["program_process"])
+            minutes.append({"cpu_s": w.cpu_seconds, "switches": w.switches, "other_cpu_s": w.other_cpu_seconds,
+                            "own_switches": own})
+            for key, (cpu, switches, n) in per_thread.items():
                 t = threads.setdefault(key, [0.0, 0, 0])
                 t[0] += cpu / count
                 t[1] += switches / count
                 t[2] = max(t[2], n)
             say(f"{tag}: in the tray, minute {minute + 1} of {count}: {w.cpu_seconds:.2f} s CPU, "
-                f"{w.switches} cs")
+                f"{w.switches} cs ({own} in {record['program_process']} itself)")
         record.update(tray_minutes=minutes, traywin_threads=sorted((k, tuple(v)) for k, v in threads.items()),
                       traywin_cpu_s=sum(m["cpu_s"] for m in minutes) / count,
                       traywin_switches=sum(m["switches"] for m in minutes) / count)

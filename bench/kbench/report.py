@@ -158,8 +158,10 @@ def tray_window_lines(runs, programs, meta):
                 verdict = "—" if s is None else ("yes" if s[0] <= 1.0 else "**no**")
                 out.append(f"| {label} | {_cell(s, 2)} | {verdict} |")
     rounds = sorted({r["round"] for r in runs if r.get("tray_minutes")})
-    head = "| minute | " + " | ".join(f"{p} CPU (s) | {p} cs" for p in programs) + " |"
-    out += ["", "By minute (median over the rounds):", "", head, "|" + "---|" * (1 + 2 * len(programs))]
+    head = "| minute | " + " | ".join(f"{p} CPU (s) | {p} cs | of which its own process" for p in programs) + " |"
+    out += ["", "By minute (median over the rounds; \"its own process\": kestrune, or chromium's browser process, "
+            "without their web, network and other helper processes):", "", head,
+            "|" + "---|" * (1 + 3 * len(programs))]
     for i in range(minutes):
         cells = []
         for p in programs:
@@ -167,6 +169,8 @@ def tray_window_lines(runs, programs, meta):
                   if r["program"] == p and len(r.get("tray_minutes", [])) > i]
             cells.append("—" if not at else f"{statistics.median(m['cpu_s'] for m in at):.3f}")
             cells.append("—" if not at else f"{statistics.median(m['switches'] for m in at):.0f}")
+            own = [m["own_switches"] for m in at if "own_switches" in m]
+            cells.append(f"{statistics.median(own):.0f}" if own else "—")
         out.append(f"| {i + 1} | " + " | ".join(cells) + " |")
     out += ["", f"Where it goes (mean per minute over {len(rounds)} round(s), by process / thread name):", ""]
     for p in programs:
