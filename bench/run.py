@@ -57,7 +57,7 @@ sys.path.insert(0, HERE)
 from kbench import proctree, report, seeding, stats  # noqa: E402
 from kbench.desktop import Desktop  # noqa: E402
 from kbench.programs import Chromium, Floor, Ours, fresh_env, launch, reap_adopted  # noqa: E402
-from kbench.service import DevService, running_timer_reads  # noqa: E402
+from kbench.service import DevService, monotonic_ns, running_timer_reads  # noqa: E402
 
 PR_SET_CHILD_SUBREAPER = 36
 # Other people's builds on a shared machine: wait for them to end.
@@ -459,6 +459,8 @@ class Bench:
         if not self.minimize_all(launched):
             record["checks"].append("NO window to minimize")
         time.sleep(self.args.tray_settle)
+        seq = self.service.last_request_seq()
+        window_ns = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
         minutes, threads = [], {}
         count = max(1, round(self.args.tray_window))
         for minute in range(count):
@@ -479,6 +481,12 @@ class Bench:
         record.update(tray_minutes=minutes, traywin_threads=sorted((k, tuple(v)) for k, v in threads.items()),
                       traywin_cpu_s=sum(m["cpu_s"] for m in minutes) / count,
                       traywin_switches=sum(m["switches"] for m in minutes) / count)
+        # How far apart the hidden pages' own timers let their reads of the running timer come (every 10 s when shown).
+        reads = sorted(monotonic_ns(r["monotonic"]) for r in
+                       running_timer_reads(self.service.requests_since(seq), window_ns, from_page=True))
+        gaps = [(b - a) / 1e9 for a, b in zip(reads, reads[1:])]
+        record["checks"].append(f"{len(reads)} page reads of the timer in the window"
+                                + (f", gaps {min(gaps):.0f}–{max(gaps):.0f} s" if gaps else ""))
         if not launched.alive():
             record["checks"].append("program ENDED during the run")
         say(f"{tag}: PSS {record['pss_mib']:.0f} MiB, in the tray {record['traywin_cpu_s']:.2f} s CPU and "
