@@ -82,6 +82,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://app.kestrune.com/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Programs WebKit starts for its web content sandbox, which dpkg-shlibdeps
+# cannot see; CPack adds the libraries it finds after these.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "bubblewrap, xdg-dbus-proxy")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The long description; the synopsis line is CPACK_PACKAGE_DESCRIPTION_SUMMARY.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

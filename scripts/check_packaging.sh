@@ -65,6 +65,12 @@ deb=$build/packages/${package}_${version}_$(dpkg --print-architecture).deb
 tarball=$(ls "$build"/packages/$package-"$version"-linux-*.tar.gz)
 [ -f "$deb" ] || fail "no package $deb"
 dpkg-deb --field "$deb"
+# The web content sandbox's programs, beside the libraries dpkg-shlibdeps found.
+depends=$(dpkg-deb --field "$deb" Depends)
+for program in bubblewrap xdg-dbus-proxy; do
+  grep -Eq "(^|, )$program(,|$| )" <<<"$depends" || fail "the package does not depend on $program"
+done
+grep -q "libwebkit2gtk-4.1-0" <<<"$depends" || fail "the package's Depends lack dpkg-shlibdeps' libraries"
 dpkg-deb --contents "$deb" | awk '$2 != "root/root" { bad = 1; print "not root/root: " $0 } END { exit bad }'
 [ "$(dpkg-deb --fsys-tarfile "$deb" | tar -xO --wildcards '*usr/lib/kestrune/install-kind')" = deb ] || fail "the package's install kind is not deb"
 
@@ -115,7 +121,8 @@ status=0
 (cd tests/e2e && KESTRUNE_BIN=/usr/bin/kestrune \
    KESTRUNE_DEVSERVICE="$PWD/../../$build/devservice/kestrune_devservice" \
    KESTRUNE_E2E_OUTPUT="$PWD/../../$work/e2e-output" PYTHONDONTWRITEBYTECODE=1 \
-   ../../scripts/in_private_network.sh /usr/bin/python3 -m unittest -v installed_program test_command_line) || status=1
+   ../../scripts/in_private_network.sh /usr/bin/python3 -m unittest -v installed_program test_command_line \
+   test_web_sandbox.Sandboxed.test_no_web_process_sees_the_users_files) || status=1
 
 trap - EXIT
 dpkg_retry dpkg --purge "$package"

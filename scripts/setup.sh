@@ -15,6 +15,7 @@ PACKAGES="
   at-spi2-core fonts-dejavu-core
   desktop-file-utils appstream lintian dpkg-dev file libglib2.0-bin
   chromium
+  bubblewrap xdg-dbus-proxy
   clang-19 libclang-rt-19-dev clang-format-19 clang-tidy-19
 "
 

@@ -4,7 +4,6 @@ StatusNotifierWatcher on the private session bus, so the program's tray icon
 is live."""
 
 import os
-import select
 import shutil
 import subprocess
 import time
@@ -45,22 +44,32 @@ class Desktop:
         return self
 
     def _start_xvfb(self, timeout=15.0):
-        read_end, write_end = os.pipe()
-        xvfb = _spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp", "-noreset"],
-                      os.path.join(self.log_dir, "xvfb.log"), pass_fds=(write_end,))
-        self.processes.append(xvfb)
-        os.close(write_end)
-        text = b""
-        try:
-            while not text.endswith(b"\n"):
-                ready, _, _ = select.select([read_end], [], [], timeout)
-                chunk = os.read(read_end, 64) if ready else b""
-                if not chunk:
-                    raise RuntimeError("Xvfb did not report its display number")
-                text += chunk
-        finally:
-            os.close(read_end)
-        self.display = ":" + text.decode().strip()
+        # A locked display number of its own (Xvfb -displayfd takes no lock):
+        # the program's sandboxed web processes, in a network namespace of
+        # their own, reach the display only through its socket in
+        # /tmp/.X11-unix, which X servers in other namespaces would replace.
+        start = os.getpid() % 400
+        for i in range(400):
+            number = 20 + (start + i) % 400
+            lock, socket = f"/tmp/.X{number}-lock", f"/tmp/.X11-unix/X{number}"
+            if os.path.exists(lock) or os.path.exists(socket):
+                continue
+            xvfb = _spawn(["Xvfb", f":{number}", "-screen", "0", SCREEN, "-nolisten", "tcp", "-noreset"],
+                          os.path.join(self.log_dir, "xvfb.log"))
+            self.processes.append(xvfb)
+            deadline = time.monotonic() + timeout
+            while xvfb.poll() is None and time.monotonic() < deadline:
+                try:
+                    with open(lock, encoding="ascii") as held:
+                        if int(held.read().strip() or 0) == xvfb.pid and os.path.exists(socket):
+                            self.display = f":{number}"
+                            return
+                except (OSError, ValueError):
+                    pass
+                time.sleep(0.05)
+            if xvfb.poll() is None:
+                raise RuntimeError(f"Xvfb did not start on :{number}")
+        raise RuntimeError("no free X display number")
 
     def _start_openbox(self, timeout=15.0):
         env = self.env(os.environ)

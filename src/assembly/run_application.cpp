@@ -118,6 +118,7 @@ platform::Hooks make_hooks(App& app) {
     hooks.page_permission = [&app](const std::string& label, const std::string& url, const std::string& operation) {
         return page_operation_allowed(app.config.permissions, label, url, operation);
     };
+    hooks.log = [&app](const std::string& message) { log_line(app, message); };
     return hooks;
 }
 

@@ -102,6 +102,8 @@ struct Hooks {
     std::function<void(const std::string& shortcut, ShortcutState)> shortcut;
     // The shell's own page API: may the page at url in window label call operation?
     std::function<bool(const std::string& label, const std::string& url, const std::string& operation)> page_permission;
+    // One line for the diagnostic log, from the shell itself (main thread).
+    std::function<void(const std::string& message)> log;
 };
 
 class Shell {

@@ -29,6 +29,7 @@
 #include "linux/tray/gtk_tray.hpp"
 #include "platform/platform.hpp"
 #include "support/committed_url.hpp"
+#include "support/crash_reloads.hpp"
 
 namespace kestrune::gtk {
 
@@ -48,6 +49,10 @@ struct WindowRecord {
     // A hidden window's first page, held back until the first shown page has
     // loaded (see GtkPlatform::load_deferred_pages); empty once loaded.
     std::string deferred_url;
+    // Reloads after the web process ended; a page not reloaded (it kept
+    // ending) loads again when its window is next shown.
+    support::CrashReloads crash_reloads;
+    bool reload_when_shown = false;
     // The program's offline page shown in this window (served at its own origin).
     std::string offline_html;
     // How the current load failed, once it has (reported when it finishes).
@@ -183,6 +188,8 @@ private:
     WebKitWebView* shared_process_view() const;
     // Loads url into the window's webview (main thread).
     void request_load(const WindowRecord& record, const std::string& url);
+    // Loads the window's page again (main thread).
+    void reload_page(const WindowRecord& record);
     // Applies fn to the committed URL of the webview `label` under its mutex.
     // Wakes the threads in wait_url_change when the URL changed.
     template <typename Fn>
@@ -209,6 +216,10 @@ private:
     void note_load_failure(const std::shared_ptr<WindowRecord>& record, platform::PageLoadOutcome failure);
     void report_load_outcome(const std::shared_ptr<WindowRecord>& record);
     void attach_load_outcome(const std::shared_ptr<WindowRecord>& record);
+
+    // web_sandbox.cpp: WebKit's sandbox on for the context where it can
+    // start (decided at the first call, before any web process exists).
+    void confine_web_processes(WebKitWebContext* context);
 
     // offline_scheme.cpp: the offline page's origin
     void register_offline_scheme(WebKitWebContext* context);
@@ -254,6 +265,8 @@ private:
 
     ObjectRef<GtkApplication> application_;
     ObjectRef<WebKitWebContext> web_context_;
+    // Whether the web processes run in WebKit's sandbox; unset until decided.
+    std::optional<bool> web_sandbox_;
     std::unique_ptr<class ConnectivityWatch> connectivity_;
     std::unique_ptr<GtkTray> tray_;
     std::map<std::string, std::shared_ptr<WindowRecord>> windows_;  // main thread only
@@ -309,6 +322,9 @@ private:
         });
     }
 };
+
+// Why WebKit's sandbox cannot start here; nothing when it can (web_sandbox.cpp).
+std::optional<std::string> web_sandbox_refusal();
 
 // Where the running executable lives (from /proc/self/exe).
 support::Result<std::string> executable_path();

@@ -2,6 +2,7 @@
 // page-load notifications, crash recovery and new-window requests.
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "linux/gtk/gtk_platform.hpp"
 #include "linux/gtk/hidden_page_timers.hpp"
@@ -46,6 +47,7 @@ WebKitWebContext* GtkPlatform::web_context() {
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
                                                  cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     web_context_ = ObjectRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+    confine_web_processes(web_context_.get());
     register_offline_scheme(web_context_.get());
     return web_context_.get();
 }
@@ -75,6 +77,7 @@ WebKitWebView* GtkPlatform::create_webview(const std::shared_ptr<WindowRecord>& 
     if (config.private_browsing) {
         private_context = ObjectRef<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral());
         context = private_context.get();
+        confine_web_processes(context);
         register_offline_scheme(context);
     }
 
@@ -133,15 +136,18 @@ WebKitWebView* GtkPlatform::create_webview(const std::shared_ptr<WindowRecord>& 
     connect<void(WebKitWebView*, GParamSpec*)>(
         view, "notify::is-loading", [this, label](WebKitWebView* view, GParamSpec*) { settle_if_idle(label, view); });
     connect<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
-        view, "web-process-terminated",
-        [this, weak, label](WebKitWebView* view, WebKitWebProcessTerminationReason reason) {
+        view, "web-process-terminated", [this, weak, label](WebKitWebView*, WebKitWebProcessTerminationReason reason) {
             if (exiting_ || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
             // A page still held back has nothing to reload.
             const auto record = weak.lock();
             if (!record || !record->deferred_url.empty()) return;
-            track_committed(label, [](support::CommittedUrl& c) { c.load_requested(); });
-            webkit_web_view_reload(view);
-            settle_if_idle(label, view);
+            if (!record->crash_reloads.reload_after_crash(std::chrono::steady_clock::now())) {
+                if (!std::exchange(record->reload_when_shown, true) && hooks_.log)
+                    hooks_.log("web: the page of window \"" + label + "\" is not loaded again (its web process ended " +
+                               std::to_string(support::CrashReloads::limit + 1) + " times within a minute)");
+                return;
+            }
+            reload_page(*record);
         });
     connect<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
         view, "decide-policy",
@@ -170,6 +176,12 @@ void GtkPlatform::request_load(const WindowRecord& record, const std::string& ur
     track_committed(record.config.label, [](support::CommittedUrl& c) { c.load_requested(); });
     webkit_web_view_load_uri(record.webview, url.c_str());
     // A load the view did not take leaves nothing pending.
+    settle_if_idle(record.config.label, record.webview);
+}
+
+void GtkPlatform::reload_page(const WindowRecord& record) {
+    track_committed(record.config.label, [](support::CommittedUrl& c) { c.load_requested(); });
+    webkit_web_view_reload(record.webview);
     settle_if_idle(record.config.label, record.webview);
 }
 

@@ -163,8 +163,9 @@ std::vector<std::string> GtkPlatform::window_labels() {
 }
 
 support::Status GtkPlatform::show(const std::string& label) {
-    return on_window(label, [](WindowRecord& record) -> support::Status {
+    return on_window(label, [this](WindowRecord& record) -> support::Status {
         gtk_widget_show(GTK_WIDGET(record.window));
+        if (std::exchange(record.reload_when_shown, false)) reload_page(record);
         return {};
     });
 }

@@ -7,7 +7,6 @@ wmctrl's _NET_CLOSE_WINDOW into the client's WM_DELETE_WINDOW, as a desktop
 would."""
 
 import os
-import select
 import shutil
 import subprocess
 
@@ -15,6 +14,43 @@ from . import processes
 from .waiting import wait_until
 
 SCREEN = "1920x1080x24"
+
+
+# A display number of each test's own, locked in /tmp as X servers lock them,
+# even when tests run in network namespaces of their own: the display's
+# socket in /tmp/.X11-unix is shared by all of them, and the program's
+# sandboxed web processes, in a network namespace of their own, reach the
+# display only through it. (Xvfb -displayfd takes no lock, so servers in
+# other namespaces would take the same number and replace the socket.)
+def free_display_numbers(first=20, count=400):
+    start = os.getpid() % count
+    for i in range(count):
+        number = first + (start + i) % count
+        if not os.path.exists(f"/tmp/.X{number}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            yield number
+
+
+def wait_for_display(xvfb, number, timeout):
+    """True once xvfb holds display `number` (its lock and socket are
+    there); False when it ended (another server took the number first)."""
+    lock, socket = f"/tmp/.X{number}-lock", f"/tmp/.X11-unix/X{number}"
+
+    def ours():
+        try:
+            with open(lock, encoding="ascii") as held:
+                return int(held.read().strip() or 0) == xvfb.pid
+        except (OSError, ValueError):
+            return False
+
+    def settled():
+        if xvfb.poll() is not None:
+            return "ended"
+        return "ready" if ours() and os.path.exists(socket) else None
+
+    if wait_until(settled, timeout, f"Xvfb on :{number}", interval=0.05) == "ready":
+        return True
+    xvfb.wait()
+    return False
 
 
 class Display:
@@ -33,29 +69,16 @@ class Display:
     def start(self, timeout=15.0):
         if shutil.which("Xvfb") is None:
             raise RuntimeError("Xvfb is missing: run scripts/setup.sh")
-        read_end, write_end = os.pipe()
-        try:
-            self.xvfb = processes.spawn(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp", "-noreset"],
+        for number in free_display_numbers():
+            xvfb = processes.spawn(
+                ["Xvfb", f":{number}", "-screen", "0", SCREEN, "-nolisten", "tcp", "-noreset"],
                 env=dict(os.environ), stdout_path=os.path.join(self.log_dir, "xvfb.out"),
-                stderr_path=os.path.join(self.log_dir, "xvfb.err"), pass_fds=(write_end,))
-            os.close(write_end)
-            write_end = None
-            text = b""
-            while not text.endswith(b"\n"):
-                ready, _, _ = select.select([read_end], [], [], timeout)
-                if not ready:
-                    raise RuntimeError("Xvfb did not report its display number")
-                chunk = os.read(read_end, 64)
-                if not chunk:
-                    raise RuntimeError("Xvfb ended before reporting its display number")
-                text += chunk
-            self.name = ":" + text.decode().strip()
-        finally:
-            os.close(read_end)
-            if write_end is not None:
-                os.close(write_end)
-        return self
+                stderr_path=os.path.join(self.log_dir, "xvfb.err"))
+            self.xvfb = xvfb
+            if wait_for_display(xvfb, number, timeout):
+                self.name = f":{number}"
+                return self
+        raise RuntimeError("no free X display number")
 
     def start_window_manager(self, env, timeout=15.0, replace=False):
         """Starts openbox and waits until it has announced itself on the root

@@ -19,6 +19,9 @@ class Program:
         self.log_dir = log_dir
         self.processes = []
         self.main = None  # the long-running instance, started by start()
+        # Run before the program's own command line (say, to start it in
+        # namespaces of its own); it must exec the program, keeping its pid.
+        self.command_prefix = []
         self.config_dir = os.path.join(env["XDG_CONFIG_HOME"], IDENTIFIER)
         self.log_path = os.path.join(self.config_dir, "desktop.log")
 
@@ -26,7 +29,7 @@ class Program:
 
     def _spawn(self, args):
         n = len(self.processes) + 1
-        process = processes.spawn([self.binary, *args], env=self.env,
+        process = processes.spawn([*self.command_prefix, self.binary, *args], env=self.env,
                                   stdout_path=os.path.join(self.log_dir, f"kestrune-{n}.out"),
                                   stderr_path=os.path.join(self.log_dir, f"kestrune-{n}.err"))
         self.processes.append(process)
