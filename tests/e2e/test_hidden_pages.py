@@ -85,7 +85,8 @@ class HiddenPagesTestCase(KestruneTestCase):
         readings = []
         for _ in range(2):
             result = self.dev.act(page, {"type": "text", "target": "timer-elapsed"}, timeout=10)
-            truth = time.time() - start_s
+            # The true elapsed time when the page sent its reading, not when this test saw it.
+            truth = time.time() - (time.monotonic() - monotonic_of(result)) - start_s
             self.assertTrue(result["ok"], result)
             readings.append((monotonic_of(result), clock_seconds(result["value"]), truth))
             time.sleep(2.2)
