@@ -22,10 +22,14 @@ STRETCHED_GAP_S = 25.0
 # grow with the time hidden (1, 2, 4 … 64 s), so a gap past STRETCHED_GAP_S
 # shows after about a minute and a half.
 STRETCH_TIMEOUT_S = 180.0
-# The page's clock shows whole seconds and redraws every second: read within
-# this long of the window's showing, it is at most this far behind the truth.
+# The page's clock is read within this long of the window's showing (the page
+# takes the test's request on a 100 ms poll of its own). It shows whole seconds
+# and redraws every second, so a clock that runs is up to 2 s behind the true
+# time (the dropped fraction and the time since the last redraw), plus the
+# reading's way to the dev service; one held back by its hidden timers would be
+# 25 s or more behind.
 READ_WITHIN_S = 1.5
-BEHIND_AT_MOST_S = 1.5
+BEHIND_AT_MOST_S = 2.5
 
 
 def monotonic_of(record):
