@@ -12,6 +12,16 @@ instead (chromium --app), in one run:
                 program minimized (our timer window stays hidden), so that
                 only the tray and the poller work
 
+With --tray-window MINUTES the run is about the tray instead: after the PSS
+sample a timer is started, every window minimized, and after --tray-settle
+seconds hidden (60) the tree is measured minute by minute for MINUTES minutes
+(WebKit and chromium both stretch a hidden page's timers the longer it stays
+hidden, so a 30 s window right after minimizing is not what a user in the tray
+costs); the 30 s idle windows are left out then. The pointer moves a pixel
+before each minute, as when the user works in other programs (with no input at
+all our time-away watch would start checking for the user's return). The report has the per-minute
+figures, with their ranges, and ours against the others minute by minute.
+
 With --static the start page and the timer page are static pages with no
 timers of their own (the dev service's --static-pages): the idle figures are
 then the programs' own cost, which the dev pages' once-a-second redraws hide.
@@ -47,7 +57,7 @@ sys.path.insert(0, HERE)
 from kbench import proctree, report, seeding, stats  # noqa: E402
 from kbench.desktop import Desktop  # noqa: E402
 from kbench.programs import Chromium, Floor, Ours, fresh_env, launch, reap_adopted  # noqa: E402
-from kbench.service import DevService, running_timer_reads  # noqa: E402
+from kbench.service import DevService, monotonic_ns, running_timer_reads  # noqa: E402
 
 PR_SET_CHILD_SUBREAPER = 36
 # Other people's builds on a shared machine: wait for them to end.
@@ -71,6 +81,11 @@ def parse_args(argv):
                         help="static pages with no timers (the programs' own idle cost); no timer windows")
     parser.add_argument("--startup-only", action="store_true",
                         help="measure only start→ready (and the CPU used until then): quick, for many rounds")
+    parser.add_argument("--tray-window", type=float, default=0.0, metavar="MINUTES",
+                        help="measure the tray (timer running, every window minimized) minute by minute for "
+                             "MINUTES minutes instead of the 30 s idle windows (for example 10)")
+    parser.add_argument("--tray-settle", type=float, default=60.0, metavar="SECONDS",
+                        help="with --tray-window: seconds hidden before the first minute is measured (60)")
     parser.add_argument("--sample-every", type=float, default=1.0,
                         help="seconds between the samples of threads in a window (1)")
     parser.add_argument("--quiet-wait", type=float, default=180.0,
@@ -94,6 +109,9 @@ def parse_args(argv):
             parser.error(f"unknown program {p!r} (use {', '.join(stats.PROGRAMS)})")
     if args.rounds < 1:
         parser.error("--rounds must be at least 1")
+    if args.tray_window < 0 or (args.tray_window and (args.static or args.startup_only)):
+        parser.error("--tray-window takes a positive number of minutes and goes with neither --static "
+                     "nor --startup-only")
     return args
 
 
@@ -273,10 +291,10 @@ class Bench:
         with open("/proc/loadavg") as f:
             self.noise["loadavg"].append(float(f.read().split()[0]))
 
-    def window(self, launched):
+    def window(self, launched, seconds=None):
         w = proctree.Window(launched.roots)
         w.start()
-        end = time.monotonic() + self.args.idle
+        end = time.monotonic() + (self.args.idle if seconds is None else seconds)
         while True:
             left = end - time.monotonic()
             if left <= 0:
@@ -366,6 +384,8 @@ class Bench:
                     not running_timer_reads(seen, launched.t0_ns, from_page=False):
                 record["checks"].append("program has NO session")
 
+            if self.args.tray_window:
+                return self.tray_minutes(launched, record, tag)
             w = self.window(launched)
             record.update(idle_cpu_s=w.cpu_seconds, idle_switches=w.switches, idle_other_cpu_s=w.other_cpu_seconds,
                           idle_threads=sorted(w.per_thread().items()))
@@ -376,25 +396,7 @@ class Bench:
                     f"({record['idle_switches']} cs){'; ' + ', '.join(record['checks']) if record['checks'] else ''}")
                 return record
 
-            # A running timer: wait until the page (and our program's poller) have read it.
-            seq1 = self.service.last_request_seq()
-            timer_ns = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
-            self.service.start_timer()
-            sources = [True] + ([False] if name == "ours" else [])
-            for from_page in sources:
-                who = "the page" if from_page else "the program's poller"
-                got = self.wait_for(f"{who} to read the running timer",
-                                    lambda: running_timer_reads(self.service.requests_since(seq1), timer_ns, from_page),
-                                    45, launched, every=0.5)
-                if not got:
-                    record["checks"].append(f"{who} did NOT read the timer")
-            time.sleep(2)
-            if name == "ours":
-                title = self.tray_title()
-                if title and "▶" in title:
-                    record["checks"].append(f"tray {title!r}")
-                else:
-                    record["checks"].append(f"tray NOT running ({title!r})")
+            self.start_timer_and_check(launched, record, name)
             w = self.window(launched)
             record.update(timer_cpu_s=w.cpu_seconds, timer_switches=w.switches,
                           timer_other_cpu_s=w.other_cpu_seconds, timer_threads=sorted(w.per_thread().items()))
@@ -419,6 +421,78 @@ class Bench:
             launched.stop()
             reap_adopted(self.infrastructure())
             shutil.rmtree(root, ignore_errors=True)
+
+    def start_timer_and_check(self, launched, record, name):
+        """Starts a timer and waits until the page (and our program's poller) have read it."""
+        seq1 = self.service.last_request_seq()
+        timer_ns = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
+        self.service.start_timer()
+        sources = [True] + ([False] if name == "ours" else [])
+        for from_page in sources:
+            who = "the page" if from_page else "the program's poller"
+            got = self.wait_for(f"{who} to read the running timer",
+                                lambda: running_timer_reads(self.service.requests_since(seq1), timer_ns, from_page),
+                                45, launched, every=0.5)
+            if not got:
+                record["checks"].append(f"{who} did NOT read the timer")
+        time.sleep(2)
+        if name == "ours":
+            title = self.tray_title()
+            if title and "▶" in title:
+                record["checks"].append(f"tray {title!r}")
+            else:
+                record["checks"].append(f"tray NOT running ({title!r})")
+
+    def nudge_pointer(self, step):
+        """A pointer move between the windows, as from a user working in other
+        programs: without input the display goes idle and our time-away watch
+        starts looking for the user's return every second (an hour away from
+        the desk, not a day in the tray)."""
+        subprocess.run(["xdotool", "mousemove_relative", "--", "1" if step % 2 == 0 else "-1", "0"],
+                       env=self.base_env, capture_output=True, timeout=20)
+
+    def tray_minutes(self, launched, record, tag):
+        """The tray, minute by minute: a timer running, every window minimized
+        (our timer window stays hidden), after tray_settle seconds hidden."""
+        self.start_timer_and_check(launched, record, record["program"])
+        record["program_process"] = {"ours": "kestrune", "floor": "bench_floor"}.get(record["program"], "chromium")
+        if not self.minimize_all(launched):
+            record["checks"].append("NO window to minimize")
+        time.sleep(self.args.tray_settle)
+        seq = self.service.last_request_seq()
+        window_ns = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
+        minutes, threads = [], {}
+        count = max(1, round(self.args.tray_window))
+        for minute in range(count):
+            self.nudge_pointer(minute)
+            w = self.window(launched, 60.0)
+            per_thread = w.per_thread()
+            # The program's own process (ours: kestrune; chromium: its browser process), apart from its helpers.
+            own = sum(v[1] for (pcomm, _), v in per_thread.items() if pcomm == record["program_process"])
+            minutes.append({"cpu_s": w.cpu_seconds, "switches": w.switches, "other_cpu_s": w.other_cpu_seconds,
+                            "own_switches": own})
+            for key, (cpu, switches, n) in per_thread.items():
+                t = threads.setdefault(key, [0.0, 0, 0])
+                t[0] += cpu / count
+                t[1] += switches / count
+                t[2] = max(t[2], n)
+            say(f"{tag}: in the tray, minute {minute + 1} of {count}: {w.cpu_seconds:.2f} s CPU, "
+                f"{w.switches} cs ({own} in {record['program_process']} itself)")
+        record.update(tray_minutes=minutes, traywin_threads=sorted((k, tuple(v)) for k, v in threads.items()),
+                      traywin_cpu_s=sum(m["cpu_s"] for m in minutes) / count,
+                      traywin_switches=sum(m["switches"] for m in minutes) / count)
+        # How far apart the hidden pages' own timers let their reads of the running timer come (every 10 s when shown).
+        reads = sorted(monotonic_ns(r["monotonic"]) for r in
+                       running_timer_reads(self.service.requests_since(seq), window_ns, from_page=True))
+        gaps = [(b - a) / 1e9 for a, b in zip(reads, reads[1:])]
+        record["checks"].append(f"{len(reads)} page reads of the timer in the window"
+                                + (f", gaps {min(gaps):.0f}–{max(gaps):.0f} s" if gaps else ""))
+        if not launched.alive():
+            record["checks"].append("program ENDED during the run")
+        say(f"{tag}: PSS {record['pss_mib']:.0f} MiB, in the tray {record['traywin_cpu_s']:.2f} s CPU and "
+            f"{record['traywin_switches']:.0f} cs a minute on average"
+            f"{'; ' + ', '.join(record['checks']) if record['checks'] else ''}")
+        return record
 
     # ---- the whole benchmark ----
 
@@ -480,14 +554,19 @@ def machine_meta(args, bench, started):
         "plan": (f"a warm-up round, then {args.rounds} rounds of {', '.join(args.programs)} with the order rotated "
                  f"each round ({n} runs, {minutes:.0f} minutes); " +
                  ("start→ready only" if args.startup_only else
+                  (f"PSS {args.settle:g} s after ready, then in the tray (a timer running, every window minimized): "
+                   f"{args.tray_settle:g} s hidden, then {round(args.tray_window)} one-minute windows"
+                   if args.tray_window else
                   (f"static pages with no timers; PSS {args.settle:g} s after ready, then an idle window of "
                    f"{args.idle:g} s" if args.static else
                    f"PSS {args.settle:g} s after ready, then three idle windows of {args.idle:g} s (no timer, a "
-                   "running timer, then in the tray: the timer running and every window minimized)")) +
+                   "running timer, then in the tray: the timer running and every window minimized)"))) +
                  "; every program signed in from a copied profile, fresh HOME/XDG directories per run"),
         "noise": noise,
         "idle": args.idle,
         "settle": args.settle,
+        "tray_window": args.tray_window,
+        "tray_settle": args.tray_settle,
     }
 
 

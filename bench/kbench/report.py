@@ -102,6 +102,86 @@ def thread_breakdown(runs, program, phase, top=12):
     return rows[:top]
 
 
+def tray_minutes(runs, program, field):
+    """Every minute's figure of a program's tray windows, over all rounds."""
+    return [m[field] for r in runs if r["program"] == program for m in r.get("tray_minutes", [])]
+
+
+def tray_ratios(runs, other, field, whole=False):
+    """ours/other per minute of the same round and minute (or per round's
+    whole window with `whole`)."""
+    by_round = {}
+    for r in runs:
+        if r.get("tray_minutes"):
+            by_round.setdefault(r["round"], {})[r["program"]] = [m[field] for m in r["tray_minutes"]]
+    ratios = []
+    for pair in by_round.values():
+        if "ours" not in pair or other not in pair:
+            continue
+        ours, theirs = pair["ours"], pair[other]
+        if whole:
+            if sum(theirs) > 0:
+                ratios.append(sum(ours) / sum(theirs))
+            continue
+        ratios += [a / b for a, b in zip(ours, theirs) if b > 0]
+    return ratios
+
+
+def tray_window_lines(runs, programs, meta):
+    minutes = round(meta["tray_window"])
+    out = [f"## In the tray, minute by minute (a timer running, every window minimized; {meta['tray_settle']:g} s "
+           f"hidden, then {minutes} minutes)", "",
+           "| program | CPU per minute (s) | context switches per minute | mean CPU per minute (s) | "
+           "mean context switches per minute | other CPU load per minute (s) |", "|---|---|---|---|---|---|"]
+    for p in programs:
+        cpu, cs = tray_minutes(runs, p, "cpu_s"), tray_minutes(runs, p, "switches")
+        if not cpu:
+            continue
+        other = tray_minutes(runs, p, "other_cpu_s")
+        out.append(f"| {TITLES[p]} | {_cell(spread(cpu), 3)} | {_cell(spread(cs), 0)} | "
+                   f"{statistics.mean(cpu):.3f} | {statistics.mean(cs):.0f} | {_cell(spread(other), 1)} |")
+    out += ["", "Each cell: median (min–max) over every minute of every round."]
+    if "ours" in programs:
+        for other in programs:
+            if other == "ours":
+                continue
+            rows = [(f"{field_name}, minute by minute", tray_ratios(runs, other, field)) for field, field_name in
+                    (("cpu_s", "CPU"), ("switches", "context switches"))]
+            rows += [(f"{field_name}, whole window", tray_ratios(runs, other, field, whole=True)) for field, field_name
+                     in (("cpu_s", "CPU"), ("switches", "context switches"))]
+            if not any(r for _, r in rows):
+                continue
+            out += ["", f"| ours / {other} in the tray (same round) | median (min–max) | ours ≤ {other} |",
+                    "|---|---|---|"]
+            for label, ratios in rows:
+                s = spread(ratios)
+                verdict = "—" if s is None else ("yes" if s[0] <= 1.0 else "**no**")
+                out.append(f"| {label} | {_cell(s, 2)} | {verdict} |")
+    rounds = sorted({r["round"] for r in runs if r.get("tray_minutes")})
+    head = "| minute | " + " | ".join(f"{p} CPU (s) | {p} cs | of which its own process" for p in programs) + " |"
+    out += ["", "By minute (median over the rounds; \"its own process\": kestrune, or chromium's browser process, "
+            "without their web, network and other helper processes):", "", head,
+            "|" + "---|" * (1 + 3 * len(programs))]
+    for i in range(minutes):
+        cells = []
+        for p in programs:
+            at = [r["tray_minutes"][i] for r in runs
+                  if r["program"] == p and len(r.get("tray_minutes", [])) > i]
+            cells.append("—" if not at else f"{statistics.median(m['cpu_s'] for m in at):.3f}")
+            cells.append("—" if not at else f"{statistics.median(m['switches'] for m in at):.0f}")
+            own = [m["own_switches"] for m in at if "own_switches" in m]
+            cells.append(f"{statistics.median(own):.0f}" if own else "—")
+        out.append(f"| {i + 1} | " + " | ".join(cells) + " |")
+    out += ["", f"Where it goes (mean per minute over {len(rounds)} round(s), by process / thread name):", ""]
+    for p in programs:
+        rows = thread_breakdown(runs, p, "traywin", top=14)
+        if rows:
+            out.append(f"- {TITLES[p]}: " + "; ".join(
+                f"{pc}/{tc}{' ×' + str(n) if n > 1 else ''} {cpu:.3f} s, {sw:.0f} cs"
+                for cpu, sw, n, (pc, tc) in rows if cpu > 0 or sw > 0))
+    return out + [""]
+
+
 def runs_table(runs):
     lines = ["| round | order | program | " + " | ".join(h for _, h, _, _ in METRICS) +
              " | other CPU load during the idle windows (s) | checks |",
@@ -125,6 +205,8 @@ def render(runs, programs, meta):
             f"- Command: `{meta['command']}`",
             f"- Plan: {meta['plan']}",
             f"- Noise: {meta['noise']}", ""]
+    if meta.get("tray_window"):
+        out += tray_window_lines(runs, programs, meta)
     out += ["## Figures (median, min–max over the rounds)", ""] + figures_table(runs, programs) + [""]
     out += [f"PSS is the whole process tree's, {meta['settle']:g} s after ready. Idle CPU is seconds of CPU time "
             f"(user + system, reaped children included) of the whole tree over a {meta['idle']:g} s window; "

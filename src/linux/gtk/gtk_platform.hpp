@@ -298,6 +298,14 @@ private:
     // The ids of the tray icons created, for has_tray_icon from any thread.
     std::mutex tray_icons_mutex_;
     std::set<std::string> tray_icon_ids_;
+    // The latest icon image asked for and not yet set on the main thread
+    // (one post carries it; later frames replace it).
+    struct PendingTrayIcon {
+        std::string id;
+        platform::RgbaImage image;
+        std::string icon_name;
+    };
+    std::optional<PendingTrayIcon> pending_tray_icon_;  // under tray_icons_mutex_
 
     std::mutex listeners_mutex_;
     std::map<std::string, std::vector<std::function<void(const std::string&)>>> listeners_;

@@ -46,9 +46,37 @@ support::Status GtkPlatform::set_tray_tooltip(const std::string& id, const std::
     KESTRUNE_ON_TRAY(set_tray_tooltip(id, tooltip));
 }
 
+// Posted, not waited for: the display loop sets a frame every second while
+// a timer runs and drops failures, so waiting would only wake it once more a
+// frame. Only an icon that was never created fails here. A call from the main
+// thread sets it at once, in place of any image still on its way.
 support::Status GtkPlatform::set_tray_icon(const std::string& id, const platform::RgbaImage& icon,
                                            const std::string& icon_name) {
-    KESTRUNE_ON_TRAY(set_tray_icon(id, icon, icon_name));
+    if (is_main_thread()) {
+        {
+            std::lock_guard lock(tray_icons_mutex_);
+            pending_tray_icon_.reset();
+        }
+        return tray_ ? tray_->set_tray_icon(id, icon, icon_name) : support::fail(tray_not_ready);
+    }
+    {
+        std::lock_guard lock(tray_icons_mutex_);
+        if (!tray_icon_ids_.contains(id)) return support::fail("no such tray icon");
+        // A post on its way takes this image instead of its own: a busy main
+        // thread sets the latest frame once, not every frame it missed.
+        const bool posted = pending_tray_icon_.has_value();
+        pending_tray_icon_ = PendingTrayIcon{id, icon, icon_name};
+        if (posted) return {};
+    }
+    gtk::post_to_main([this] {
+        std::optional<PendingTrayIcon> pending;
+        {
+            std::lock_guard lock(tray_icons_mutex_);
+            pending.swap(pending_tray_icon_);
+        }
+        if (pending && tray_) (void)tray_->set_tray_icon(pending->id, pending->image, pending->icon_name);
+    });
+    return {};
 }
 
 support::Status GtkPlatform::set_tray_visible(const std::string& id, bool visible) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "linux/gtk/gtk_platform.hpp"
+#include "linux/gtk/hidden_page_timers.hpp"
 #include "linux/gtk/shell_open.hpp"
 #include "support/shell_links.hpp"
 
@@ -67,6 +68,7 @@ WebKitWebView* GtkPlatform::create_webview(const std::shared_ptr<WindowRecord>& 
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
     if (gpu_disabled())
         webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    stretch_hidden_page_timers(settings.get());
 
     auto content = ObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
 

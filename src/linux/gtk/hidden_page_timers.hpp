@@ -1,0 +1,14 @@
+// How the pages' own timers run while their window is hidden or minimized.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+namespace kestrune::gtk {
+
+// Lets WebKit stretch the timers of a hidden page the longer it stays hidden
+// (from once a second to once in minutes), as browsers do with background
+// tabs; a page that is shown again runs its timers at their own pace at once.
+// Does nothing on a WebKit that has no such feature.
+void stretch_hidden_page_timers(WebKitSettings* settings);
+
+}  // namespace kestrune::gtk
