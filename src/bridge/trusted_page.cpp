@@ -13,9 +13,12 @@ std::optional<std::string> page_host(std::string_view url) {
 
 std::optional<std::string> web_origin(std::string_view url) {
     const auto parsed = support::parse_url(url);
-    if (!parsed || !parsed->host) return std::nullopt;
-    std::string origin = parsed->scheme + "://" + *parsed->host;
-    if (parsed->port) origin += ":" + std::to_string(*parsed->port);
+    if (!parsed) return std::nullopt;
+    const auto& host = parsed->host;
+    const auto& port = parsed->port;
+    if (!host) return std::nullopt;
+    std::string origin = parsed->scheme + "://" + *host;
+    if (port) origin += ":" + std::to_string(*port);
     return origin;
 }
 

@@ -41,7 +41,7 @@ LocalDay local_day(std::int64_t at_ms, int offset) {
 
 std::int64_t local_moment(const LocalDay& day, int minute_of_day) {
     // From the day's noon, clear of any daylight-saving change at midnight.
-    std::tm fields = local_tm(day.midnight_ms + 12 * 3'600'000);
+    std::tm fields = local_tm(day.midnight_ms + std::int64_t{12} * 3'600'000);
     fields.tm_hour = minute_of_day / 60;
     fields.tm_min = minute_of_day % 60;
     fields.tm_sec = 0;

@@ -115,22 +115,25 @@ void follow_tray(app::App& app, ReminderLoopState& state, std::int64_t now_ms) {
 
 // The long-timer notice: once per timer start. The moment it is due, when later.
 std::optional<std::int64_t> long_timer_step(app::App& app, ReminderLoopState& state, std::int64_t now_ms) {
-    if (!state.running || !state.prefs->long_timer_hours) return std::nullopt;
-    if (state.long_timer_noticed == state.running->started_at) return std::nullopt;
-    const int hours = *state.prefs->long_timer_hours;
-    const std::int64_t due_ms = state.running->started_at * 1000 + std::int64_t{hours} * 3'600'000;
+    if (!state.running || !state.prefs) return std::nullopt;
+    const auto& running = *state.running;
+    const auto& long_timer_hours = state.prefs->long_timer_hours;
+    if (!long_timer_hours || state.long_timer_noticed == running.started_at) return std::nullopt;
+    const int hours = *long_timer_hours;
+    const std::int64_t due_ms = running.started_at * 1000 + std::int64_t{hours} * 3'600'000;
     if (due_ms > now_ms) return due_ms;
-    state.long_timer_noticed = state.running->started_at;
+    state.long_timer_noticed = running.started_at;
     app::log_line(app, log_long_timer + std::to_string(hours) + " h");
-    state.long_timer_shown = show(app, state, long_timer_notification(hours, *state.running));
+    state.long_timer_shown = show(app, state, long_timer_notification(hours, running));
     return std::nullopt;
 }
 
 // The "No timer is running" reminder. The moment it is due next.
 std::optional<std::int64_t> no_timer_step(app::App& app, ReminderLoopState& state, std::int64_t now_ms) {
-    if (state.running) return std::nullopt;
+    if (state.running || !state.prefs) return std::nullopt;
+    const ReminderPrefs& prefs = *state.prefs;
     const std::int64_t since_ms = std::max(state.since_ms, state.not_before_ms);
-    const auto due = reminder_due(*state.prefs, since_ms, now_ms);
+    const auto due = reminder_due(prefs, since_ms, now_ms);
     if (!due || *due > now_ms) return due;
     // Due: counted anew from now whether or not the user is there to see it.
     state.since_ms = now_ms;
@@ -141,7 +144,7 @@ std::optional<std::int64_t> no_timer_step(app::App& app, ReminderLoopState& stat
     } else {
         app::log_line(app, log_not_at_desk);
     }
-    return reminder_due(*state.prefs, std::max(state.since_ms, state.not_before_ms), now_ms);
+    return reminder_due(prefs, std::max(state.since_ms, state.not_before_ms), now_ms);
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ support::Status apply_members(const nlohmann::json& object, ReminderPrefs& prefs
         } else {
             const auto hours = whole_number(*it, min_long_timer_hours, max_long_timer_hours);
             if (!hours) return support::fail(bad_long_timer);
-            prefs.long_timer_hours = *hours;
+            prefs.long_timer_hours = hours;
         }
     }
     return {};
