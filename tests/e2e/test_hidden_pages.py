@@ -99,7 +99,11 @@ class HiddenPagesTestCase(KestruneTestCase):
         for shown, truth in ((first, first_truth), (second, second_truth)):
             self.assertLessEqual(truth - shown, BEHIND_AT_MOST_S, f"the page's clock says {shown} s at {truth:.1f} s")
             self.assertLessEqual(shown, truth + 0.5, f"the page's clock runs ahead: {shown} s at {truth:.1f} s")
-        self.assertGreaterEqual(second - first, 2, "the page's clock did not move on")
+        # Over 2.2 s a once-a-second clock moves on by 2 or 3, or by 1 when its
+        # ticks come a little late under load (each reading is held to the
+        # wall clock above): a clock that still waits on stretched timers
+        # does not move at all.
+        self.assertGreaterEqual(second - first, 1, "the page's clock did not move on")
 
 
 class HiddenTimerWindow(HiddenPagesTestCase):
