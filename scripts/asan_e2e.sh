@@ -14,7 +14,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 
 cmake --preset asan >/dev/null || exit 1
-cmake --build --preset asan --parallel 2 || exit 1
+cmake --build --preset asan --parallel "${KESTRUNE_JOBS:-2}" || exit 1
 
 output=build/asan/e2e-output
 rm -rf "$output"

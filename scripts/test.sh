@@ -10,14 +10,19 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh || exit 1
+# Build jobs: one per core, at most 8, so that the sanitizer builds' compilers
+# fit in memory; KESTRUNE_JOBS overrides it. The windows and end-to-end
+# scripts read the same variable.
+cores=$(nproc)
+export KESTRUNE_JOBS=${KESTRUNE_JOBS:-$((cores < 8 ? cores : 8))}
 cmake --preset dev || exit 1
 # The dev build's program (the -O2 build, with its own warnings) for CI's
 # packaging and clang-tidy steps; its unit tests are the asan build's.
-cmake --build --preset dev-program --parallel 2 || exit 1
+cmake --build --preset dev-program --parallel "$KESTRUNE_JOBS" || exit 1
 cmake --preset asan || exit 1
-cmake --build --preset asan --parallel 2 || exit 1
+cmake --build --preset asan --parallel "$KESTRUNE_JOBS" || exit 1
 cmake --preset tsan || exit 1
-cmake --build --preset tsan --parallel 2 || exit 1
+cmake --build --preset tsan --parallel "$KESTRUNE_JOBS" || exit 1
 
 failed=0
 ctest --preset asan --parallel 2 || failed=1
