@@ -5,6 +5,8 @@
 #include <chrono>
 #include <fstream>
 
+#include "app/app.hpp"
+#include "app/log.hpp"
 #include "support/random.hpp"
 #include "support/text.hpp"
 
@@ -72,6 +74,34 @@ support::Status replace_settings_text(const std::filesystem::path& path, const s
         return support::fail("cannot replace " + path.string() + " (" + reason + ")");
     }
     return {};
+}
+
+support::Result<std::optional<std::string>> read_prefs_text(App& app, const std::filesystem::path& path,
+                                                            std::string_view area, std::string_view failure) {
+    auto text = read_settings_text(path);
+    if (text) return std::optional<std::string>(std::move(*text));
+    if (text.error().problem == ReadProblem::Missing) return std::optional<std::string>();
+    log_line(app, std::string(area) + ": could not read prefs (" + text.error().error + ")");
+    return support::fail(std::string(failure));
+}
+
+support::Status write_prefs_text(App& app, const std::filesystem::path& path, const std::string& text,
+                                 std::string_view area, std::string_view failure) {
+    if (const auto written = replace_settings_text(path, text); !written) {
+        log_line(app, std::string(area) + ": prefs write failed (" + written.error() + ")");
+        return support::fail(std::string(failure));
+    }
+    return {};
+}
+
+std::optional<std::filesystem::path> settings_file_path(App& app, std::string_view name, bool create) {
+    const auto dir = app.platform.config_dir();
+    if (!dir) return std::nullopt;
+    if (create) {
+        std::error_code ignored;
+        std::filesystem::create_directories(*dir, ignored);
+    }
+    return *dir / name;
 }
 
 }  // namespace kestrune::app

@@ -20,16 +20,6 @@ constexpr const char* bad_minutes = "minutes has to be a whole number from 1 to 
 constexpr const char* bad_arguments = "Away time settings have to be an object.";
 constexpr const char* nothing_given = "Give enabled, minutes or both to change away time settings.";
 
-std::optional<std::filesystem::path> prefs_path(app::App& app, bool create) {
-    const auto dir = app.platform.config_dir();
-    if (!dir) return std::nullopt;
-    if (create) {
-        std::error_code ignored;
-        std::filesystem::create_directories(*dir, ignored);
-    }
-    return *dir / away_prefs_file_name;
-}
-
 support::Result<bool> read_enabled(const nlohmann::json& value) {
     if (!value.is_boolean()) return support::fail(bad_enabled);
     return value.get<bool>();
@@ -78,27 +68,21 @@ std::string away_prefs_file_text(const AwayPrefs& prefs) {
 }
 
 support::Result<AwayPrefs> load_away_prefs(app::App& app) {
-    const auto path = prefs_path(app, /*create=*/false);
+    const auto path = app::settings_file_path(app, away_prefs_file_name, /*create=*/false);
     if (!path) return support::fail(no_place_to_read);
-    const auto text = app::read_settings_text(*path);
-    if (!text) {
-        if (text.error().problem == app::ReadProblem::Missing) return AwayPrefs{};
-        app::log_line(app, "away: could not read prefs (" + text.error().error + ")");
-        return support::fail(could_not_read);
-    }
-    auto prefs = away_prefs_from_text(*text);
+    const auto text = app::read_prefs_text(app, *path, "away", could_not_read);
+    if (!text) return support::fail(text.error());
+    const std::optional<std::string>& found = *text;
+    if (!found) return AwayPrefs{};
+    auto prefs = away_prefs_from_text(*found);
     if (!prefs) app::log_line(app, "away: prefs rejected (" + prefs.error() + ")");
     return prefs;
 }
 
 support::Status save_away_prefs(app::App& app, const AwayPrefs& prefs) {
-    const auto path = prefs_path(app, /*create=*/true);
+    const auto path = app::settings_file_path(app, away_prefs_file_name, /*create=*/true);
     if (!path) return support::fail(no_place_to_save);
-    if (const auto written = app::replace_settings_text(*path, away_prefs_file_text(prefs)); !written) {
-        app::log_line(app, "away: prefs write failed (" + written.error() + ")");
-        return support::fail(could_not_save);
-    }
-    return {};
+    return app::write_prefs_text(app, *path, away_prefs_file_text(prefs), "away", could_not_save);
 }
 
 platform::CommandAnswer away_prefs_view(const AwayPrefs& prefs) {

@@ -22,12 +22,9 @@ constexpr const char* bad_on_top = "alwaysOnTop has to be true or false.";
 constexpr const char* bad_shortcut = "shortcut has to be text or null.";
 constexpr const char* saved_not_active = "The shortcut is saved but not active.";
 
+// The directory is made before either a read or a write.
 std::optional<std::filesystem::path> prefs_path(app::App& app) {
-    const auto dir = app.platform.config_dir();
-    if (!dir) return std::nullopt;
-    std::error_code ignored;
-    std::filesystem::create_directories(*dir, ignored);
-    return *dir / prefs_file_name;
+    return app::settings_file_path(app, prefs_file_name, /*create=*/true);
 }
 
 }  // namespace
@@ -60,13 +57,11 @@ std::string prefs_file_text(const PopoverPrefs& prefs) {
 support::Result<PopoverPrefs> load_popover_prefs(app::App& app) {
     const auto path = prefs_path(app);
     if (!path) return support::fail(no_place_to_read);
-    const auto text = app::read_settings_text(*path);
-    if (!text) {
-        if (text.error().problem == app::ReadProblem::Missing) return PopoverPrefs{};
-        app::log_line(app, "popover: could not read prefs (" + text.error().error + ")");
-        return support::fail(could_not_read);
-    }
-    auto prefs = prefs_from_text(*text);
+    const auto text = app::read_prefs_text(app, *path, "popover", could_not_read);
+    if (!text) return support::fail(text.error());
+    const std::optional<std::string>& found = *text;
+    if (!found) return PopoverPrefs{};
+    auto prefs = prefs_from_text(*found);
     if (!prefs) app::log_line(app, "popover: prefs rejected (" + prefs.error() + ")");
     return prefs;
 }
@@ -81,11 +76,7 @@ support::Status save_popover_prefs(app::App& app, const PopoverPrefs& prefs) {
         app::log_line(app, std::string("popover: prefs did not serialize (") + error.what() + ")");
         return support::fail(could_not_save);
     }
-    if (const auto written = app::replace_settings_text(*path, text); !written) {
-        app::log_line(app, "popover: prefs write failed (" + written.error() + ")");
-        return support::fail(could_not_save);
-    }
-    return {};
+    return app::write_prefs_text(app, *path, text, "popover", could_not_save);
 }
 
 platform::CommandAnswer popover_prefs_view(app::App& app, const PopoverPrefs& prefs) {

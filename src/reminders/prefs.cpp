@@ -31,16 +31,6 @@ constexpr const char* nothing_given =
 
 constexpr std::array<const char*, 6> member_names{"enabled", "minutes", "days", "from", "to", "longTimerHours"};
 
-std::optional<std::filesystem::path> prefs_path(app::App& app, bool create) {
-    const auto dir = app.platform.config_dir();
-    if (!dir) return std::nullopt;
-    if (create) {
-        std::error_code ignored;
-        std::filesystem::create_directories(*dir, ignored);
-    }
-    return *dir / reminder_prefs_file_name;
-}
-
 // A whole number within [low, high]; unsigned values beyond the signed range
 // read as negative and are refused as well.
 std::optional<int> whole_number(const nlohmann::json& value, int low, int high) {
@@ -158,27 +148,21 @@ std::string reminder_prefs_file_text(const ReminderPrefs& prefs) {
 }
 
 support::Result<ReminderPrefs> load_reminder_prefs(app::App& app) {
-    const auto path = prefs_path(app, /*create=*/false);
+    const auto path = app::settings_file_path(app, reminder_prefs_file_name, /*create=*/false);
     if (!path) return support::fail(no_place_to_read);
-    const auto text = app::read_settings_text(*path);
-    if (!text) {
-        if (text.error().problem == app::ReadProblem::Missing) return ReminderPrefs{};
-        app::log_line(app, "reminder: could not read prefs (" + text.error().error + ")");
-        return support::fail(could_not_read);
-    }
-    auto prefs = reminder_prefs_from_text(*text);
+    const auto text = app::read_prefs_text(app, *path, "reminder", could_not_read);
+    if (!text) return support::fail(text.error());
+    const std::optional<std::string>& found = *text;
+    if (!found) return ReminderPrefs{};
+    auto prefs = reminder_prefs_from_text(*found);
     if (!prefs) app::log_line(app, "reminder: prefs rejected (" + prefs.error() + ")");
     return prefs;
 }
 
 support::Status save_reminder_prefs(app::App& app, const ReminderPrefs& prefs) {
-    const auto path = prefs_path(app, /*create=*/true);
+    const auto path = app::settings_file_path(app, reminder_prefs_file_name, /*create=*/true);
     if (!path) return support::fail(no_place_to_save);
-    if (const auto written = app::replace_settings_text(*path, reminder_prefs_file_text(prefs)); !written) {
-        app::log_line(app, "reminder: prefs write failed (" + written.error() + ")");
-        return support::fail(could_not_save);
-    }
-    return {};
+    return app::write_prefs_text(app, *path, reminder_prefs_file_text(prefs), "reminder", could_not_save);
 }
 
 platform::CommandAnswer reminder_prefs_view(const ReminderPrefs& prefs) {
