@@ -1,11 +1,18 @@
 """The tray icon's animation as a panel sees it: while a timer runs the
 item's pixmap steps to the next frame every second, and after a stop it is
-the idle image again."""
+the idle image again. The frames follow the icon when a panel leaves and the
+XEmbed tray shows it instead, and back."""
 
+import hashlib
+import os
+import re
+import shutil
+import subprocess
 import time
 import unittest
 
-from harness import wait_until
+from harness import processes, wait_until
+from harness.tray import TrayItem, Watcher
 from test_tray import TrayTestCase
 
 
@@ -46,6 +53,70 @@ class IconFrames(TrayTestCase):
         item.click(lambda label: label.startswith("Stop — "))
         wait_until(lambda: item.label() == "--:--", 10, "the idle title after the stop")
         wait_until(lambda: pixmap(item) == idle, 3, "the idle image after the stop")
+
+
+def distinct_within(read, seconds):
+    """The distinct values read() gave over the next `seconds` (None left out)."""
+    seen = set()
+    began = time.monotonic()
+    while time.monotonic() - began < seconds:
+        value = read()
+        if value is not None:
+            seen.add(value)
+        time.sleep(0.1)
+    return seen
+
+
+class FramesOnBothFaces(TrayTestCase):
+    TRAY_HOST = False  # the test starts, stops and starts again a watcher of its own
+
+    def xembed_icon(self, panel):
+        """Our icon's window inside trayer's panel, or None."""
+        tree = subprocess.run(["xwininfo", "-tree", "-id", str(panel)], env=self.env, capture_output=True,
+                              text=True).stdout
+        for line in tree.splitlines():
+            match = re.match(r'\s*(0x[0-9a-f]+) .*\("kestrune" "[^"]*"\)\s+(\d+)x(\d+)', line)
+            if match and int(match.group(2)) > 1 and int(match.group(3)) > 1:
+                return int(match.group(1), 16)
+        return None
+
+    def drawn(self, window):
+        """A digest of the icon window's pixels as the X server holds them (None once it is gone)."""
+        shot = subprocess.run(["import", "-silent", "-window", str(window), "rgba:-"], env=self.env,
+                              capture_output=True)
+        return hashlib.sha256(shot.stdout).hexdigest() if shot.returncode == 0 and shot.stdout else None
+
+    def test_the_frames_follow_the_icon_from_the_panel_to_the_xembed_tray_and_back(self):
+        if shutil.which("trayer") is None:
+            self.fail("trayer is missing: run scripts/setup.sh")
+        trayer = processes.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                                  "--width", "120", "--height", "44", "--SetDockType", "true"],
+                                 env=self.env, stdout_path=os.path.join(self.out_dir, "trayer.out"),
+                                 stderr_path=os.path.join(self.out_dir, "trayer.err"))
+        self.addCleanup(processes.kill_tree, trayer)
+        panel = self.wait_for_window("panel")
+        self.tray_host = Watcher(self.out_dir).start(self.env)  # ended by the teardown
+        item = self.start_with_tray()
+        session = self.dev.sign_in()
+        self.dev.start_timer(session, "Acme")
+        self.push_session(session)
+        wait_until(lambda: item.label() == "▶ 0:00", 10, "the running timer in the tray")
+        self.assertGreaterEqual(len(distinct_within(lambda: pixmap(item), 3.5)), 3, "frames on the panel")
+        self.assertIsNone(self.xembed_icon(panel), "no XEmbed icon while a panel shows the item")
+
+        # The panel goes away: the XEmbed tray shows the icon, and it goes on stepping there.
+        self.tray_host.stop()
+        icon = wait_until(lambda: self.xembed_icon(panel), 20, "the icon inside trayer")
+        wait_until(lambda: self.drawn(icon), 10, "the XEmbed icon drawn")
+        frames = distinct_within(lambda: self.drawn(icon), 4.5)
+        self.assertGreaterEqual(len(frames), 3, f"{len(frames)} distinct images of the XEmbed icon in 4.5 s")
+
+        # A panel again: the XEmbed icon goes, and the panel's item steps on.
+        self.tray_host = Watcher(self.out_dir).start(self.env)
+        name, path = self.tray_host.wait_for_item()
+        wait_until(lambda: self.xembed_icon(panel) is None, 20, "the XEmbed icon gone once a panel is back")
+        again = TrayItem(self.bus.address, name, path)
+        self.assertGreaterEqual(len(distinct_within(lambda: pixmap(again), 3.5)), 3, "frames on the new panel")
 
 
 if __name__ == "__main__":

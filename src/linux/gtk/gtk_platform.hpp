@@ -306,6 +306,9 @@ private:
         std::string icon_name;
     };
     std::optional<PendingTrayIcon> pending_tray_icon_;  // under tray_icons_mutex_
+    // Where frames go without the main thread, while nothing is pending (under tray_icons_mutex_).
+    std::shared_ptr<tray::LiveIcon> live_icon_;
+    std::string live_icon_id_;
 
     std::mutex listeners_mutex_;
     std::map<std::string, std::vector<std::function<void(const std::string&)>>> listeners_;

@@ -8,6 +8,7 @@
 #include "linux/tray/glib_util.hpp"
 #include "linux/tray/icon_theme_dir.hpp"
 #include "linux/tray/image_convert.hpp"
+#include "linux/tray/live_icon.hpp"
 #include "linux/tray/menu_model.hpp"
 #include "linux/tray/popup_menu.hpp"
 #include "linux/tray/sni_item.hpp"
@@ -94,7 +95,9 @@ struct GtkTray::Impl {
                 if (icon && !icon->entries.empty()) popup(*icon).popup(trigger);
             };
             target.status_icon = std::make_unique<StatusIcon>(target.spec.menu_on_left_click, std::move(handlers));
-            if (target.spec.icon) target.status_icon->set_image(*target.spec.icon);
+            // The latest image: the display loop may have set frames without the main thread.
+            const auto image = target.sni ? target.sni->live_icon()->image() : target.spec.icon;
+            if (image) target.status_icon->set_image(*image);
             target.status_icon->set_tooltip(target.spec.tooltip);  // XEmbed trays have no title
         }
         return *target.status_icon;
@@ -106,10 +109,14 @@ struct GtkTray::Impl {
         const bool wanted = target.visible && (!target.sni || target.sni->host_state() == HostState::Unavailable);
         // A status icon that is no longer wanted is destroyed rather than hidden:
         // hiding one whose window is not yet realized leaves it in the tray.
-        if (wanted)
+        if (wanted) {
+            // Frames go through the main thread from now on, which sets them on both faces.
+            if (target.sni) target.sni->live_icon()->set_direct(false);
             (void)status_icon(target);
-        else
+        } else {
             target.status_icon.reset();
+            if (target.sni) target.sni->live_icon()->set_direct(true);
+        }
     }
 
     std::unique_ptr<SniItem> make_sni(Icon& target) {
@@ -212,6 +219,11 @@ support::Status GtkTray::create_tray_icon(platform::TrayIconSpec spec) {
 }
 
 bool GtkTray::has_tray_icon(const std::string& id) const { return impl_->find(id) != nullptr; }
+
+std::shared_ptr<LiveIcon> GtkTray::live_icon(const std::string& id) const {
+    const Icon* icon = impl_->find(id);
+    return icon && icon->sni ? icon->sni->live_icon() : nullptr;
+}
 
 support::Status GtkTray::set_tray_title(const std::string& id, const std::string& title) {
     Icon* icon = impl_->find(id);

@@ -1,8 +1,9 @@
 // The tray icon on Linux desktops: a StatusNotifierItem over D-Bus with its
 // menu exported by dbusmenu, or a GtkStatusIcon (XEmbed) when no
-// StatusNotifierWatcher is on the session bus. Main thread only: the
-// platform forwards every call here through invoke_on_main, and the menu and
-// icon handlers of a TrayIconSpec are called on the main thread.
+// StatusNotifierWatcher is on the session bus. Main thread only (but for
+// the live icon, which any thread may use): the platform forwards every call
+// here through invoke_on_main, and the menu and icon handlers of a
+// TrayIconSpec are called on the main thread.
 #pragma once
 
 #include <memory>
@@ -12,6 +13,10 @@
 #include "platform/tray.hpp"
 
 namespace kestrune::gtk {
+
+namespace tray {
+class LiveIcon;
+}
 
 class GtkTray {
 public:
@@ -30,6 +35,9 @@ public:
     support::Status set_tray_tooltip(const std::string& id, const std::string& tooltip);
     support::Status set_tray_icon(const std::string& id, const platform::RgbaImage& icon, const std::string& icon_name);
     support::Status set_tray_visible(const std::string& id, bool visible);
+    // Where another thread may set the icon's animation frames without the
+    // main thread (null when the icon has no StatusNotifierItem).
+    std::shared_ptr<tray::LiveIcon> live_icon(const std::string& id) const;
     // Whether a tray shows the icon now; false for an unknown id.
     bool is_tray_icon_shown(const std::string& id) const;
 

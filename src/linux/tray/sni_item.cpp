@@ -6,8 +6,6 @@
 #include <atomic>
 #include <utility>
 
-#include "linux/tray/image_convert.hpp"
-
 namespace kestrune::gtk::tray {
 
 namespace {
@@ -64,16 +62,6 @@ std::string next_bus_name() {
     return "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
 }
 
-GVariant* pixmaps(const platform::RgbaImage* image, const std::vector<std::uint8_t>& argb) {
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
-    if (image && !argb.empty())
-        g_variant_builder_add(&builder, "(ii@ay)", static_cast<gint32>(image->width),
-                              static_cast<gint32>(image->height),
-                              g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1));
-    return g_variant_builder_end(&builder);
-}
-
 GVariant* no_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0); }
 
 // The watcher's IsStatusNotifierHostRegistered (null: no answer). A watcher
@@ -119,10 +107,11 @@ support::Result<std::unique_ptr<SniItem>> SniItem::create(GDBusConnection* bus, 
 
 SniItem::SniItem(GDBusConnection* bus, SniContent content, SniHandlers handlers)
     : bus_(ObjectRef<GDBusConnection>::ref(bus)), content_(std::move(content)), handlers_(std::move(handlers)) {
-    if (content_.icon) argb_ = to_argb32_network(*content_.icon);
+    live_ = std::make_shared<LiveIcon>(bus, content_.icon, content_.icon_name);
 }
 
 SniItem::~SniItem() {
+    live_->set_direct(false);  // later frames go to the main thread, which finds no item
     lease_.revoke();
     hosts_.reset();
     cancel_retry();
@@ -148,8 +137,7 @@ void SniItem::set_tooltip(const std::string& tooltip) {
 
 void SniItem::set_icon(const platform::RgbaImage& icon, const std::string& icon_name,
                        const std::string& icon_theme_path) {
-    content_.icon = icon;
-    argb_ = to_argb32_network(icon);
+    live_->set(icon, icon_name);
     if (!icon_theme_path.empty() && icon_theme_path != content_.icon_theme_path) {
         content_.icon_theme_path = icon_theme_path;
         emit("NewIconThemePath", g_variant_new("(s)", icon_theme_path.c_str()));
@@ -159,10 +147,8 @@ void SniItem::set_icon(const platform::RgbaImage& icon, const std::string& icon_
         content_.icon_name = icon_name;
         emit_changed({"IconName"});
     }
-    // Once a second while animating: hosts fetch the pixmap on NewIcon, and
-    // property caches are only told it changed, not sent its 7 KiB again.
-    emit("NewIcon", nullptr);
-    emit_invalidated("IconPixmap");
+    // Hosts fetch the pixmap on NewIcon.
+    emit_new_icon(bus_.get());
 }
 
 void SniItem::set_visible(bool visible) {
@@ -202,13 +188,6 @@ void SniItem::emit(const char* signal, GVariant* args) {
     g_dbus_connection_emit_signal(bus_.get(), nullptr, sni_object_path, sni_interface, signal, args, nullptr);
 }
 
-void SniItem::emit_invalidated(const char* property) {
-    const char* names[] = {property, nullptr};
-    g_dbus_connection_emit_signal(bus_.get(), nullptr, sni_object_path, "org.freedesktop.DBus.Properties",
-                                  "PropertiesChanged", g_variant_new("(sa{sv}^as)", sni_interface, nullptr, names),
-                                  nullptr);
-}
-
 void SniItem::emit_changed(std::initializer_list<const char*> properties) {
     GVariantBuilder changed;
     g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
@@ -227,7 +206,7 @@ GVariant* SniItem::property(const char* name) const {
     if (n == "XAyatanaLabel") return g_variant_new_string(content_.label.c_str());
     if (n == "Status") return g_variant_new_string(visible_ ? "Active" : "Passive");
     if (n == "WindowId") return g_variant_new_int32(0);
-    if (n == "IconPixmap") return pixmaps(content_.icon ? &*content_.icon : nullptr, argb_);
+    if (n == "IconPixmap") return live_->pixmaps();
     if (n == "OverlayIconPixmap" || n == "AttentionIconPixmap") return no_pixmaps();
     if (n == "IconName") return g_variant_new_string(content_.icon_name.c_str());
     if (n == "IconThemePath") return g_variant_new_string(content_.icon_theme_path.c_str());

@@ -14,6 +14,7 @@
 #include "linux/tray/glib_util.hpp"
 #include "linux/tray/host_names.hpp"
 #include "linux/tray/lease.hpp"
+#include "linux/tray/live_icon.hpp"
 #include "platform/tray.hpp"
 
 namespace kestrune::gtk::tray {
@@ -64,6 +65,9 @@ public:
     // The pixmap, and the themed icon shown in its place ("" for none) with the
     // folder that holds it ("" keeps the folder given before).
     void set_icon(const platform::RgbaImage& icon, const std::string& icon_name, const std::string& icon_theme_path);
+    // The image as it is shown now, which the display loop's frames may
+    // have changed from its own thread.
+    const std::shared_ptr<LiveIcon>& live_icon() const { return live_; }
 
     // Shown: owns a fresh bus name and registers it with the watcher. Hidden:
     // status "Passive" and the name released, so the watcher drops the item.
@@ -83,7 +87,6 @@ private:
     GVariant* property(const char* name) const;
     void emit(const char* signal, GVariant* args);
     void emit_changed(std::initializer_list<const char*> properties);
-    void emit_invalidated(const char* property);
     void set_host_state(HostState state);
     void try_register();
     void query_host();
@@ -110,7 +113,7 @@ private:
     Lease<SniItem> lease_{this};
     ObjectRef<GDBusConnection> bus_;
     SniContent content_;
-    std::vector<std::uint8_t> argb_;  // the icon as IconPixmap carries it
+    std::shared_ptr<LiveIcon> live_;  // the image; content_.icon is only the first one
     SniHandlers handlers_;
     std::unique_ptr<HostNames> hosts_;  // whether the watcher's word on a host holds
     std::string watcher_owner_;         // the unique name owning the watcher's name (empty: none)
