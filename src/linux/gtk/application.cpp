@@ -70,6 +70,11 @@ support::Status GtkPlatform::build(const platform::ShellConfig& config) {
 
     // Some GPU drivers show blank webviews with the DMA-BUF renderer.
     g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    // The pages' garbage collector marks on at most two threads (the web
+    // processes inherit this). By default it takes one per core, up to eight,
+    // and wakes them all several times for every small collection, even in a
+    // hidden page: in the tray, most of the web process's wake-ups.
+    g_setenv("JSC_numberOfGCMarkers", "2", FALSE);
     // The timer window is placed by position and the shortcut is grabbed:
     // both need X11 (XWayland on Wayland sessions).
     gdk_set_allowed_backends("x11");
