@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="
   build-essential cmake ninja-build pkg-config git
-  libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev libx11-dev libxss-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev libx11-dev libxext-dev libxss-dev
   libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libcpp-httplib-dev libarchive-dev
   libhowardhinnant-date-dev libssl-dev
   libgtest-dev libgmock-dev googletest

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 namespace kestrune::gtk {
 
@@ -212,6 +213,10 @@ support::Result<std::shared_ptr<AwayWatch>> AwayWatch::start(AwaySources sources
 
     std::shared_ptr<AwayWatch> watch(new AwayWatch(std::move(sources), idle_after, std::move(handler)));
     watch->x_display_ = x_display;
+    if (x_display != nullptr)
+        watch->input_alarm_ = X11InputAlarm::create(x_display, [weak = std::weak_ptr<AwayWatch>(watch)] {
+            if (auto self = weak.lock()) self->sample_idle();
+        });
     watch->subscribe();
     switch (watch->sources_.idle) {
         case IdleKind::IdleMonitor:
@@ -504,10 +509,15 @@ void AwayWatch::on_sampled_idle(std::uint64_t idle_ms) {
         emit(platform::AwaySignal::Idle, now_ms() - static_cast<std::int64_t>(idle_ms));
     }
     last_idle_ms_ = idle_ms;
-    // Away: look again soon; otherwise not before the idle time could be reached.
-    schedule_sample(idle_reported_ || lock_unconfirmed_
-                        ? away_sample_ms
-                        : std::max<std::uint64_t>(idle_after - idle_ms, away_sample_ms));
+    if (input_alarm_) input_alarm_->disarm();
+    // Away: the X server's alarm tells the next input; where there is none,
+    // look again soon. Otherwise not before the idle time could be reached.
+    const bool waiting_for_input = idle_reported_ || lock_unconfirmed_;
+    if (waiting_for_input && input_alarm_ && input_alarm_->arm(idle_ms)) {
+        if (sample_timer_ != 0) g_source_remove(std::exchange(sample_timer_, 0));
+        return;
+    }
+    schedule_sample(waiting_for_input ? away_sample_ms : std::max<std::uint64_t>(idle_after - idle_ms, away_sample_ms));
 }
 
 void AwayWatch::on_sample_failed() { schedule_sample(static_cast<std::uint64_t>(idle_after_.count())); }

@@ -1,6 +1,7 @@
 // Noticing time away on Linux: input idle from GNOME's idle monitor (watches
 // and signals), else from the screensaver's session idle time, else from the
-// X server's MIT-SCREEN-SAVER extension; the screen lock from the screensaver
+// X server's MIT-SCREEN-SAVER extension, whose return from away the SYNC
+// extension's alarm tells where it can; the screen lock from the screensaver
 // and from logind's session; sleep from logind. Lives on the main thread while
 // a watch is on; nothing of it exists otherwise.
 #pragma once
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "linux/gtk/gobject.hpp"
+#include "linux/gtk/x11_input_alarm.hpp"
 #include "platform/away.hpp"
 #include "support/result.hpp"
 
@@ -76,6 +78,8 @@ private:
     std::chrono::milliseconds idle_after_;
     platform::AwayHandler handler_;
     void* x_display_ = nullptr;  // Display*, X11 idle only
+    // X11 idle: tells the next input while away, instead of a reading every second (null: none here).
+    std::unique_ptr<X11InputAlarm> input_alarm_;
     std::vector<std::pair<GDBusConnection*, guint>> subscriptions_;
     std::uint32_t idle_watch_ = 0;
     std::uint32_t active_watch_ = 0;
