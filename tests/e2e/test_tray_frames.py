@@ -16,6 +16,31 @@ from harness.tray import TrayItem, Watcher
 from test_tray import TrayTestCase
 
 
+class ItemSignals:
+    """Counts the signals the item sends, as a panel that listens for them gets them."""
+
+    def __init__(self, bus_address, name):
+        from gi.repository import Gio, GLib
+
+        self.context = GLib.MainContext.default()
+        flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
+        self.bus = Gio.DBusConnection.new_for_address_sync(bus_address, flags, None, None)
+        owner = self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                   "GetNameOwner", GLib.Variant("(s)", (name,)), GLib.VariantType("(s)"),
+                                   Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+        self.seen = []
+        self.bus.signal_subscribe(owner, None, None, "/StatusNotifierItem", None, Gio.DBusSignalFlags.NONE,
+                                  lambda _c, _s, _p, _i, signal, _args: self.seen.append(signal))
+
+    def count(self, signal):
+        while self.context.iteration(False):
+            pass
+        return self.seen.count(signal)
+
+    def close(self):
+        self.bus.close_sync(None)
+
+
 def pixmap(item):
     """The item's first pixmap as (width, height, bytes)."""
     pixmaps = item.prop("IconPixmap")
@@ -35,8 +60,12 @@ class IconFrames(TrayTestCase):
         self.push_session(session)
         wait_until(lambda: item.label() == "▶ 0:00", 10, "the running timer in the tray")
 
-        # Watch the pixmap for a few seconds: a change about every second, through the four frames.
+        # Watch the pixmap for a few seconds: a change about every second, through the four frames,
+        # each told to the panel with NewIcon (a panel reads the pixmap only then).
+        signals = ItemSignals(self.bus.address, item.name)
+        self.addCleanup(signals.close)
         changes, seen, last = [], set(), pixmap(item)
+        told_before = signals.count("NewIcon")
         began = time.monotonic()
         while time.monotonic() - began < 6.5:
             now = pixmap(item)
@@ -45,8 +74,11 @@ class IconFrames(TrayTestCase):
                 seen.add(now)
                 last = now
             time.sleep(0.05)
+        told = signals.count("NewIcon") - told_before
         self.assertGreaterEqual(len(changes), 5, f"{len(changes)} frame changes in 6.5 s")
         self.assertLessEqual(len(changes), 8, f"{len(changes)} frame changes in 6.5 s")
+        self.assertGreaterEqual(told, 5, f"{told} NewIcon signals in 6.5 s")
+        self.assertLessEqual(told, 8, f"{told} NewIcon signals in 6.5 s")
         self.assertEqual(len(seen), 4, "the four animation frames")
         self.assertNotIn(idle, seen)
 
