@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <iostream>
 #include <span>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "fake/test_app.hpp"
 #include "net/loopback_socket.hpp"
@@ -64,6 +66,9 @@ TEST(LoopbackJunk, TenThousandJunkConnectionsThenTheRealRequest) {
     t.add_config_windows();
     support::SystemClock clock;  // real per-connection deadlines
     app::App real{t.platform, t.config, t.state, clock, {"kestrune"}};
+    // What the sign-in starts is recorded, not run: the timer window's
+    // reload sleeps 2.5 s and would then use `real` after the test is gone.
+    real.spawn = t.app.spawn;
 
     auto socket = net::bind_loopback_listener();
     ASSERT_TRUE(socket);
@@ -103,6 +108,7 @@ TEST(LoopbackJunk, TenThousandJunkConnectionsThenTheRealRequest) {
 
     EXPECT_EQ(answer, signin::loopback_answer(true));
     EXPECT_EQ(t.platform.windows.at("main").url, "http://localhost:3000/auth/callback?code=0a1B2c");
+    EXPECT_EQ(t.spawned_names(), std::vector<std::string>{"popover-reload"});
     if (!descriptors_listed()) std::cout << "note: this system lists no open descriptors; their bounds are unchecked\n";
     // Ours (16 + the listener's own) plus the listener's at most 32 waiting, with room for the test runner's.
     EXPECT_LE(most_descriptors, baseline + 16 + signin::max_waiting_connections + 8);
