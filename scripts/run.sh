@@ -141,7 +141,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     setsid Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>"$run_dir/xvfb.log" </dev/null &
     xvfb_pid=$!
     for _ in $(seq 1 150); do
-      if [ "$(tr -d ' \n' <"/tmp/.X$number-lock" 2>/dev/null)" = "$xvfb_pid" ] && [ -S "/tmp/.X11-unix/X$number" ]; then
+      if [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$number-lock")" = "$xvfb_pid" ] && [ -S "/tmp/.X11-unix/X$number" ]; then
         display_number=$number
         break
       fi
