@@ -132,23 +132,32 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # -displayfd takes no lock: a server in another network namespace, such as
   # another end-to-end test's, would take the same number and replace the
   # display's socket in /tmp/.X11-unix). A number another server takes first
-  # ends ours at start; the next one is tried.
+  # ends ours at start; the next one is tried. Started with SIGUSR1 ignored,
+  # an X server sends its parent SIGUSR1 once it takes connections (the trap
+  # stays: a server would send it again after a reset). -noreset: the display
+  # stays up as it is when its last client leaves (the program restarting
+  # after an update, a tool's short visit), instead of resetting while the
+  # next client connects.
   display_number=""
+  xvfb_ready=0
+  trap 'xvfb_ready=1' USR1
   first=$(( $$ % 400 ))
   for i in $(seq 0 399); do
     number=$(( 500 + (first + i) % 400 ))
     [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
-    setsid Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>"$run_dir/xvfb.log" </dev/null &
+    xvfb_ready=0
+    (trap '' USR1; exec setsid Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null \
+      2>"$run_dir/xvfb.log" </dev/null) &
     xvfb_pid=$!
     for _ in $(seq 1 150); do
-      if [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$number-lock")" = "$xvfb_pid" ] && [ -S "/tmp/.X11-unix/X$number" ]; then
-        display_number=$number
-        break
-      fi
+      [ "$xvfb_ready" -eq 1 ] && break
       kill -0 "$xvfb_pid" 2>/dev/null || break
       sleep 0.1
     done
-    [ -n "$display_number" ] && break
+    if [ "$xvfb_ready" -eq 1 ]; then
+      display_number=$number
+      break
+    fi
     if kill -0 "$xvfb_pid" 2>/dev/null; then
       cat "$run_dir/xvfb.log" >&2
       say "Xvfb did not start" >&2
