@@ -128,20 +128,50 @@ export NO_AT_BRIDGE=1
 export NO_PROXY="localhost,127.0.0.1,127.0.0.2${NO_PROXY:+,$NO_PROXY}"
 export no_proxy="$NO_PROXY"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  display_file=$run_dir/xvfb.display
-  : >"$display_file"
-  setsid Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp >"$display_file" 2>"$run_dir/xvfb.log" </dev/null &
-  xvfb_pid=$!
-  for _ in $(seq 1 100); do
-    if grep -q '^[0-9]' "$display_file"; then break; fi
-    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+  # A free display number, locked in /tmp as X servers lock them (Xvfb
+  # -displayfd takes no lock: a server in another network namespace, such as
+  # another end-to-end test's, would take the same number and replace the
+  # display's socket in /tmp/.X11-unix). A number another server takes first
+  # ends ours at start; the next one is tried. Started with SIGUSR1 ignored,
+  # an X server sends its parent SIGUSR1 once it takes connections (the trap
+  # stays: a server would send it again after a reset). -noreset: the display
+  # stays up as it is when its last client leaves (the program restarting
+  # after an update, a tool's short visit), instead of resetting while the
+  # next client connects.
+  display_number=""
+  xvfb_ready=0
+  trap 'xvfb_ready=1' USR1
+  first=$(( $$ % 400 ))
+  for i in $(seq 0 399); do
+    number=$(( 500 + (first + i) % 400 ))
+    [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
+    xvfb_ready=0
+    (trap '' USR1; exec setsid Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null \
+      2>"$run_dir/xvfb.log" </dev/null) &
+    xvfb_pid=$!
+    for _ in $(seq 1 150); do
+      [ "$xvfb_ready" -eq 1 ] && break
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ "$xvfb_ready" -eq 1 ]; then
+      display_number=$number
+      break
+    fi
+    if kill -0 "$xvfb_pid" 2>/dev/null; then
       cat "$run_dir/xvfb.log" >&2
       say "Xvfb did not start" >&2
       exit 1
     fi
-    sleep 0.1
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
   done
-  export DISPLAY=":$(head -n 1 "$display_file")"
+  if [ -z "$display_number" ]; then
+    cat "$run_dir/xvfb.log" >&2
+    say "Xvfb did not start (no free display number)" >&2
+    exit 1
+  fi
+  export DISPLAY=":$display_number"
   say "no display (DISPLAY and WAYLAND_DISPLAY are unset): running on a private Xvfb display $DISPLAY, so the windows are not visible."
   say "to see them, run 'make run' in a desktop session (or over 'ssh -X')."
   if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then

@@ -27,9 +27,10 @@ cmake --build --preset tsan --parallel "$KESTRUNE_JOBS" || exit 1
 failed=0
 ctest --preset asan --parallel 2 || failed=1
 # The end-to-end tests bind the dev service's fixed ports (3000, 3001): the
-# script runs them in a private network namespace where one can be made, so
-# that a running 'make run' (or anything else on those ports) does not get in
-# their way, and fails on any sanitizer report in the programs' output.
+# script runs them several at a time, each in a private network namespace of
+# its own where one can be made (one at a time where not), so that they and a
+# running 'make run' (or anything else on those ports) do not get in each
+# other's way, and fails on any sanitizer report in the programs' output.
 scripts/asan_e2e.sh || failed=1
 ctest --preset tsan --parallel 2 || failed=1
 # The core and its unit tests built for Windows (mingw-w64), run under wine.
