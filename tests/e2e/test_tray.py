@@ -27,6 +27,28 @@ SESSION_CLEARED = "tray: session cleared (signed out or no token)"
 
 
 class TrayTestCase(KestruneTestCase):
+    def start_trayer(self):
+        """Starts trayer, an XEmbed tray, at the top right; returns its panel window once it exists."""
+        if shutil.which("trayer") is None:
+            self.fail("trayer is missing: run scripts/setup.sh")
+        trayer = processes.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                                  "--width", "120", "--height", "44", "--SetDockType", "true"],
+                                 env=self.env, stdout_path=os.path.join(self.out_dir, "trayer.out"),
+                                 stderr_path=os.path.join(self.out_dir, "trayer.err"))
+        self.addCleanup(processes.kill_tree, trayer)
+        return self.wait_for_window("panel")
+
+    def xembed_icon(self, panel):
+        """Our icon's window inside trayer's panel, or None: trayer's panel holds a
+        socket per icon, and ours is the client window of class "kestrune" inside it."""
+        tree = subprocess.run(["xwininfo", "-tree", "-id", str(panel)], env=self.env, capture_output=True,
+                              text=True).stdout
+        for line in tree.splitlines():
+            match = re.match(r'\s*(0x[0-9a-f]+) .*\("kestrune" "[^"]*"\)\s+(\d+)x(\d+)', line)
+            if match and int(match.group(2)) > 1 and int(match.group(3)) > 1:
+                return int(match.group(1), 16)
+        return None
+
     def start_with_tray(self):
         """Starts the program and returns its tray item, once registered with the test's watcher."""
         self.start_program()
@@ -293,28 +315,9 @@ class XEmbedFallback(TrayTestCase):
     TRAY_HOST = False  # no StatusNotifierWatcher: the icon must go to the XEmbed tray
 
     def test_icon_shows_in_trayer_and_a_left_click_shows_the_timer_window(self):
-        if shutil.which("trayer") is None:
-            self.fail("trayer is missing: run scripts/setup.sh")
-        trayer = processes.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
-                                  "--width", "120", "--height", "44", "--SetDockType", "true"],
-                                 env=self.env, stdout_path=os.path.join(self.out_dir, "trayer.out"),
-                                 stderr_path=os.path.join(self.out_dir, "trayer.err"))
-        self.addCleanup(processes.kill_tree, trayer)
-        panel = self.wait_for_window("panel")
+        panel = self.start_trayer()
         self.start_program()
-
-        def icon_window():
-            # trayer's "panel" window holds a socket per icon; ours is the client
-            # window of class "kestrune" inside it.
-            tree = subprocess.run(["xwininfo", "-tree", "-id", str(panel)], env=self.env, capture_output=True,
-                                  text=True).stdout
-            for line in tree.splitlines():
-                match = re.match(r'\s*(0x[0-9a-f]+) .*\("kestrune" "[^"]*"\)\s+(\d+)x(\d+)', line)
-                if match and int(match.group(2)) > 1 and int(match.group(3)) > 1:
-                    return int(match.group(1), 16)
-            return None
-
-        icon = wait_until(icon_window, 20, "the tray icon inside trayer")
+        icon = wait_until(lambda: self.xembed_icon(panel), 20, "the tray icon inside trayer")
         x, y, width, height = x11.geometry(self.env, icon)
 
         def icon_drawn():

@@ -4,14 +4,11 @@ the idle image again. The frames follow the icon when a panel leaves and the
 XEmbed tray shows it instead, and back."""
 
 import hashlib
-import os
-import re
-import shutil
 import subprocess
 import time
 import unittest
 
-from harness import processes, wait_until
+from harness import wait_until
 from harness.tray import TrayItem, Watcher
 from test_tray import TrayTestCase
 
@@ -102,16 +99,6 @@ def distinct_within(read, seconds):
 class FramesOnBothFaces(TrayTestCase):
     TRAY_HOST = False  # the test starts, stops and starts again a watcher of its own
 
-    def xembed_icon(self, panel):
-        """Our icon's window inside trayer's panel, or None."""
-        tree = subprocess.run(["xwininfo", "-tree", "-id", str(panel)], env=self.env, capture_output=True,
-                              text=True).stdout
-        for line in tree.splitlines():
-            match = re.match(r'\s*(0x[0-9a-f]+) .*\("kestrune" "[^"]*"\)\s+(\d+)x(\d+)', line)
-            if match and int(match.group(2)) > 1 and int(match.group(3)) > 1:
-                return int(match.group(1), 16)
-        return None
-
     def drawn(self, window):
         """A digest of the icon window's pixels as the X server holds them (None once it is gone)."""
         shot = subprocess.run(["import", "-silent", "-window", str(window), "rgba:-"], env=self.env,
@@ -119,14 +106,7 @@ class FramesOnBothFaces(TrayTestCase):
         return hashlib.sha256(shot.stdout).hexdigest() if shot.returncode == 0 and shot.stdout else None
 
     def test_the_frames_follow_the_icon_from_the_panel_to_the_xembed_tray_and_back(self):
-        if shutil.which("trayer") is None:
-            self.fail("trayer is missing: run scripts/setup.sh")
-        trayer = processes.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
-                                  "--width", "120", "--height", "44", "--SetDockType", "true"],
-                                 env=self.env, stdout_path=os.path.join(self.out_dir, "trayer.out"),
-                                 stderr_path=os.path.join(self.out_dir, "trayer.err"))
-        self.addCleanup(processes.kill_tree, trayer)
-        panel = self.wait_for_window("panel")
+        panel = self.start_trayer()
         self.tray_host = Watcher(self.out_dir).start(self.env)  # ended by the teardown
         item = self.start_with_tray()
         session = self.dev.sign_in()
