@@ -1,0 +1,13 @@
+// One reading of idle time and the lock state.
+// WORK IN PROGRESS: each operation here still fails with `not_built`.
+#include "windows/win_platform.hpp"
+
+namespace kestrune::windows {
+
+namespace {
+constexpr const char* not_built = "this part of the Windows program is not built yet";
+}  // namespace
+
+support::Result<platform::DeskReading> WinPlatform::read_desk() { return support::fail(std::string(not_built)); }
+
+}  // namespace kestrune::windows
