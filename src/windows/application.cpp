@@ -6,11 +6,11 @@
 #include "windows/away_watch.hpp"
 #include "windows/connectivity_watch.hpp"
 #include "windows/hotkeys.hpp"
+#include "windows/make_platform.hpp"
 #include "windows/single_instance.hpp"
 #include "windows/top_windows.hpp"
 #include "windows/tray_area.hpp"
 #include "windows/web_shell.hpp"
-#include "windows/make_platform.hpp"
 #include "windows/win_platform.hpp"
 
 namespace kestrune::windows {
@@ -39,7 +39,9 @@ support::Result<std::filesystem::path> executable_path() {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) return support::fail("the program's path is unknown (" + support::windows_error_text(::GetLastError()) + ")");
+        if (length == 0)
+            return support::fail("the program's path is unknown (" + support::windows_error_text(::GetLastError()) +
+                                 ")");
         if (length < buffer.size()) {
             buffer.resize(length);
             return std::filesystem::path(buffer);
@@ -88,8 +90,8 @@ support::Status WinPlatform::build(const platform::ShellConfig& config) {
     message_window_.reset(::CreateWindowExW(0, message_window_class, title.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE,
                                             nullptr, instance, this));
     if (!message_window_)
-        return support::fail("the message window could not be made (" +
-                             support::windows_error_text(::GetLastError()) + ")");
+        return support::fail("the message window could not be made (" + support::windows_error_text(::GetLastError()) +
+                             ")");
     mark_main_thread(message_window_.get());
     return {};
 }
@@ -128,9 +130,9 @@ LRESULT WinPlatform::on_message(HWND window, UINT message, WPARAM wparam, LPARAM
         return 0;
     }
     using Handler = std::optional<LRESULT> (WinPlatform::*)(UINT, WPARAM, LPARAM);
-    for (const Handler handler : {&WinPlatform::single_instance_message, &WinPlatform::tray_message,
-                          &WinPlatform::hotkey_message, &WinPlatform::session_message,
-                                  &WinPlatform::power_message})
+    for (const Handler handler :
+         {&WinPlatform::single_instance_message, &WinPlatform::tray_message, &WinPlatform::hotkey_message,
+          &WinPlatform::session_message, &WinPlatform::power_message})
         if (const auto answer = (this->*handler)(message, wparam, lparam)) return *answer;
     return ::DefWindowProcW(window, message, wparam, lparam);
 }

@@ -8,10 +8,19 @@ namespace {
 constexpr const char* not_built = "this part of the Windows program is not built yet";
 }  // namespace
 
-support::Status WinPlatform::start_away_watch(std::chrono::milliseconds idle_after, platform::AwayHandler handler) { (void)idle_after; (void)handler; return support::fail(std::string(not_built)); }
+support::Status WinPlatform::start_away_watch(std::chrono::milliseconds idle_after, platform::AwayHandler handler) {
+    (void)idle_after;
+    (void)handler;
+    return support::fail(std::string(not_built));
+}
 
 void WinPlatform::stop_away_watch() { return; }
 
-std::optional<LRESULT> WinPlatform::session_message(UINT message, WPARAM wparam, LPARAM lparam) { (void)message; (void)wparam; (void)lparam; return std::nullopt; }
+std::optional<LRESULT> WinPlatform::session_message(UINT message, WPARAM wparam, LPARAM lparam) {
+    (void)message;
+    (void)wparam;
+    (void)lparam;
+    return std::nullopt;
+}
 
 }  // namespace kestrune::windows

@@ -8,8 +8,16 @@ namespace {
 constexpr const char* not_built = "this part of the Windows program is not built yet";
 }  // namespace
 
-support::Status WinPlatform::watch_connectivity(std::function<void(platform::ConnectivityChange)> handler) { (void)handler; return support::fail(std::string(not_built)); }
+support::Status WinPlatform::watch_connectivity(std::function<void(platform::ConnectivityChange)> handler) {
+    (void)handler;
+    return support::fail(std::string(not_built));
+}
 
-std::optional<LRESULT> WinPlatform::power_message(UINT message, WPARAM wparam, LPARAM lparam) { (void)message; (void)wparam; (void)lparam; return std::nullopt; }
+std::optional<LRESULT> WinPlatform::power_message(UINT message, WPARAM wparam, LPARAM lparam) {
+    (void)message;
+    (void)wparam;
+    (void)lparam;
+    return std::nullopt;
+}
 
 }  // namespace kestrune::windows

@@ -12,10 +12,16 @@ support::Result<std::vector<std::string>> WinPlatform::start_urls() { return std
 
 void WinPlatform::handle_cli_args(const std::vector<std::string>& args) { (void)args; }
 
-void WinPlatform::listen(const std::string& event, std::function<void(const std::string&)> handler) { std::lock_guard lock(listeners_mutex_); listeners_[event].push_back(std::move(handler)); }
+void WinPlatform::listen(const std::string& event, std::function<void(const std::string&)> handler) {
+    std::lock_guard lock(listeners_mutex_);
+    listeners_[event].push_back(std::move(handler));
+}
 
 void WinPlatform::register_scheme_handler() { return; }
 
-void WinPlatform::emit(const std::string& event, const std::string& payload) { (void)event; (void)payload; }
+void WinPlatform::emit(const std::string& event, const std::string& payload) {
+    (void)event;
+    (void)payload;
+}
 
 }  // namespace kestrune::windows

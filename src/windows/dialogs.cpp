@@ -8,8 +8,16 @@ namespace {
 constexpr const char* not_built = "this part of the Windows program is not built yet";
 }  // namespace
 
-support::Status WinPlatform::message_dialog(const platform::DialogText& text) { (void)text; return support::fail(std::string(not_built)); }
+support::Status WinPlatform::message_dialog(const platform::DialogText& text) {
+    (void)text;
+    return support::fail(std::string(not_built));
+}
 
-support::Result<bool> WinPlatform::ask_dialog(const platform::DialogText& text, const platform::QuestionButtons& buttons) { (void)text; (void)buttons; return support::fail(std::string(not_built)); }
+support::Result<bool> WinPlatform::ask_dialog(const platform::DialogText& text,
+                                              const platform::QuestionButtons& buttons) {
+    (void)text;
+    (void)buttons;
+    return support::fail(std::string(not_built));
+}
 
 }  // namespace kestrune::windows

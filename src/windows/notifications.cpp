@@ -8,9 +8,14 @@ namespace {
 constexpr const char* not_built = "this part of the Windows program is not built yet";
 }  // namespace
 
-void WinPlatform::on_notification_action(platform::NotificationHandler handler) { notification_handler_ = std::move(handler); }
+void WinPlatform::on_notification_action(platform::NotificationHandler handler) {
+    notification_handler_ = std::move(handler);
+}
 
-support::Status WinPlatform::show_notification(const platform::Notification& notification) { (void)notification; return support::fail(std::string(not_built)); }
+support::Status WinPlatform::show_notification(const platform::Notification& notification) {
+    (void)notification;
+    return support::fail(std::string(not_built));
+}
 
 void WinPlatform::withdraw_notification(const std::string& id) { (void)id; }
 

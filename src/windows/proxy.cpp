@@ -8,6 +8,9 @@ namespace {
 constexpr const char* not_built = "this part of the Windows program is not built yet";
 }  // namespace
 
-support::Result<std::string> WinPlatform::proxy_for_url(const std::string& url) { (void)url; return support::fail(std::string(not_built)); }
+support::Result<std::string> WinPlatform::proxy_for_url(const std::string& url) {
+    (void)url;
+    return support::fail(std::string(not_built));
+}
 
 }  // namespace kestrune::windows

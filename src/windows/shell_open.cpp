@@ -8,6 +8,9 @@ namespace {
 constexpr const char* not_built = "this part of the Windows program is not built yet";
 }  // namespace
 
-support::Status WinPlatform::open_with_system(const std::string& url) { (void)url; return support::fail(std::string(not_built)); }
+support::Status WinPlatform::open_with_system(const std::string& url) {
+    (void)url;
+    return support::fail(std::string(not_built));
+}
 
 }  // namespace kestrune::windows

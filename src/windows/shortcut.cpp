@@ -8,10 +8,21 @@ namespace {
 constexpr const char* not_built = "this part of the Windows program is not built yet";
 }  // namespace
 
-support::Status WinPlatform::register_shortcut(const std::string& normalized) { (void)normalized; return support::fail(std::string(not_built)); }
+support::Status WinPlatform::register_shortcut(const std::string& normalized) {
+    (void)normalized;
+    return support::fail(std::string(not_built));
+}
 
-support::Status WinPlatform::unregister_shortcut(const std::string& normalized) { (void)normalized; return support::fail(std::string(not_built)); }
+support::Status WinPlatform::unregister_shortcut(const std::string& normalized) {
+    (void)normalized;
+    return support::fail(std::string(not_built));
+}
 
-std::optional<LRESULT> WinPlatform::hotkey_message(UINT message, WPARAM wparam, LPARAM lparam) { (void)message; (void)wparam; (void)lparam; return std::nullopt; }
+std::optional<LRESULT> WinPlatform::hotkey_message(UINT message, WPARAM wparam, LPARAM lparam) {
+    (void)message;
+    (void)wparam;
+    (void)lparam;
+    return std::nullopt;
+}
 
 }  // namespace kestrune::windows

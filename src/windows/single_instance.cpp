@@ -10,6 +10,11 @@ constexpr const char* not_built = "this part of the Windows program is not built
 
 support::Result<bool> WinPlatform::claim_single_instance() { return true; }
 
-std::optional<LRESULT> WinPlatform::single_instance_message(UINT message, WPARAM wparam, LPARAM lparam) { (void)message; (void)wparam; (void)lparam; return std::nullopt; }
+std::optional<LRESULT> WinPlatform::single_instance_message(UINT message, WPARAM wparam, LPARAM lparam) {
+    (void)message;
+    (void)wparam;
+    (void)lparam;
+    return std::nullopt;
+}
 
 }  // namespace kestrune::windows

@@ -8,6 +8,10 @@ namespace {
 constexpr const char* not_built = "this part of the Windows program is not built yet";
 }  // namespace
 
-support::Result<std::unique_ptr<platform::UpdaterHandle>> WinPlatform::obtain_updater(const std::string& running_version) { (void)running_version; return support::fail(std::string(not_built)); }
+support::Result<std::unique_ptr<platform::UpdaterHandle>> WinPlatform::obtain_updater(
+    const std::string& running_version) {
+    (void)running_version;
+    return support::fail(std::string(not_built));
+}
 
 }  // namespace kestrune::windows
