@@ -69,7 +69,9 @@ class ThroughThePortal(WaylandCase):
         self.assertEqual(bind["shortcuts"], [{"id": "show-timer", "description": "Show the timer window",
                                               "preferred_trigger": "CTRL+SHIFT+t"}])
         [session] = self.portal.sessions()
-        self.assertEqual(session, {"session": bind["session"], "app": ""})  # started from no app-*.scope
+        # Started in no app-*.scope unit, the program has no app id; Plasma 5.27
+        # takes the shortcuts when the session is created.
+        self.assertEqual(session, {"session": bind["session"], "app": "", "shortcuts": bind["shortcuts"]})
         self.program.wait_for_log("the trigger the desktop gave", r"^shortcut: the desktop bound CTRL\+SHIFT\+T "
                                   r"to CTRL\+SHIFT\+t$")
 
@@ -141,6 +143,20 @@ class ThroughThePortal(WaylandCase):
 
 
 class WithoutAPortal(WaylandCase):
+    def setUp(self):
+        super().setUp()
+        # The bus may start the portal's front end (where it is installed), as
+        # on a desktop whose portal has no back end for shortcuts: it is given
+        # an empty folder of back ends, whatever this machine has installed.
+        import dbus  # Debian's python3-dbus
+
+        no_backends = os.path.join(self.tmp, "no-portals")
+        os.makedirs(no_backends)
+        bus = dbus.bus.BusConnection(self.env["DBUS_SESSION_BUS_ADDRESS"])
+        dbus.Interface(bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus"),
+                       "org.freedesktop.DBus").UpdateActivationEnvironment({"XDG_DESKTOP_PORTAL_DIR": no_backends})
+        bus.close()
+
     def test_the_log_says_so_once_and_the_settings_page_shows_it(self):
         self.store_shortcut("CTRL+SHIFT+T")
         self.start_with_page()

@@ -69,6 +69,18 @@ std::string dbus_error(GError* error) {
     return take_error(error);
 }
 
+// The one shortcut to bind, as a(sa{sv}) (a floating reference).
+GVariant* shortcut_list(const std::string& trigger) {
+    GVariantBuilder wanted;
+    g_variant_builder_init(&wanted, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&wanted, "{sv}", "description", g_variant_new_string(shortcut_description));
+    g_variant_builder_add(&wanted, "{sv}", "preferred_trigger", g_variant_new_string(trigger.c_str()));
+    GVariantBuilder shortcuts;
+    g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
+    g_variant_builder_add(&shortcuts, "(sa{sv})", shortcut_id, &wanted);
+    return g_variant_builder_end(&shortcuts);
+}
+
 std::string assigned_text(const std::string& trigger) {
     return trigger.empty() ? "no keys yet (they can be set in the desktop's keyboard settings)" : trigger;
 }
@@ -190,13 +202,16 @@ support::Result<GVariant*> PortalShortcuts::request(const char* method, GVariant
     return results.release();
 }
 
-support::Result<std::string> PortalShortcuts::create_session() {
+support::Result<std::string> PortalShortcuts::create_session(const std::string& trigger) {
     const std::string token = next_token("request");
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
     g_variant_builder_add(&options, "{sv}", "session_handle_token",
                           g_variant_new_string(next_token("session").c_str()));
+    // Plasma 5.27 takes a session's shortcuts when it is created and binds
+    // only those; other desktops ignore the option and take them at binding.
+    g_variant_builder_add(&options, "{sv}", "shortcuts", shortcut_list(trigger));
     const auto results = request("CreateSession", g_variant_new("(a{sv})", &options), token);
     if (!results) return support::fail(results.error());
     VariantPtr held = hold(*results);
@@ -208,22 +223,16 @@ support::Result<std::string> PortalShortcuts::create_session() {
 support::Result<std::string> PortalShortcuts::bind_session(const std::string& shortcut) {
     const auto trigger = xdg_trigger(shortcut);
     if (!trigger) return support::fail(trigger.error());
-    auto session = create_session();
+    auto session = create_session(*trigger);
     if (!session) return support::fail(session.error());
 
     const std::string token = next_token("request");
-    GVariantBuilder shortcuts;
-    g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
-    GVariantBuilder wanted;
-    g_variant_builder_init(&wanted, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&wanted, "{sv}", "description", g_variant_new_string(shortcut_description));
-    g_variant_builder_add(&wanted, "{sv}", "preferred_trigger", g_variant_new_string(trigger->c_str()));
-    g_variant_builder_add(&shortcuts, "(sa{sv})", shortcut_id, &wanted);
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
-    const auto results = request(
-        "BindShortcuts", g_variant_new("(oa(sa{sv})sa{sv})", session->c_str(), &shortcuts, "", &options), token);
+    const auto results =
+        request("BindShortcuts",
+                g_variant_new("(o@a(sa{sv})sa{sv})", session->c_str(), shortcut_list(*trigger), "", &options), token);
     if (!results) {
         close_session(*session);
         return support::fail(results.error());

@@ -53,7 +53,7 @@ private:
     PortalShortcuts(Handler handler, Log log) : handler_(std::move(handler)), log_(std::move(log)) {}
     // A new session with the shortcut bound in it; logs the keys the desktop gave it.
     support::Result<std::string> bind_session(const std::string& shortcut);
-    support::Result<std::string> create_session();
+    support::Result<std::string> create_session(const std::string& trigger);
     // Calls a portal method that answers through a Request object; returns the answer's results.
     support::Result<GVariant*> request(const char* method, GVariant* parameters, const std::string& token);
     void close_session(const std::string& session);

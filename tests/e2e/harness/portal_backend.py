@@ -14,7 +14,7 @@ presses the way a desktop does:
 It prints one line per event on standard output:
 
     ready
-    session {"session": …, "app": …}
+    session {"session": …, "app": …, "shortcuts": [{"id": …, …}]}
     bind {"session": …, "shortcuts": [{"id": …, "description": …, "preferred_trigger": …}]}
     close <session>
 
@@ -42,6 +42,12 @@ def say(text):
     print(text, flush=True)
 
 
+def described(shortcuts):
+    """An a(sa{sv}) list of shortcuts as plain data."""
+    return [{"id": str(shortcut_id), "description": str(options.get("description", "")),
+             "preferred_trigger": str(options.get("preferred_trigger", ""))} for shortcut_id, options in shortcuts]
+
+
 class GlobalShortcuts(dbus.service.Object):
     def __init__(self, bus):
         super().__init__(bus, PATH)
@@ -49,16 +55,16 @@ class GlobalShortcuts(dbus.service.Object):
         self.bound = {}  # session → {id: trigger}
 
     @dbus.service.method(INTERFACE, in_signature="oosa{sv}", out_signature="ua{sv}")
-    def CreateSession(self, _handle, session, app_id, _options):
-        say("session " + json.dumps({"session": str(session), "app": str(app_id)}))
+    def CreateSession(self, _handle, session, app_id, options):
+        # (Plasma 5.27 takes the shortcuts here, in the option "shortcuts".)
+        say("session " + json.dumps({"session": str(session), "app": str(app_id),
+                                     "shortcuts": described(options.get("shortcuts", []))}))
         self.bound[str(session)] = {}
         return dbus.UInt32(0), dbus.Dictionary({}, signature="sv")
 
     @dbus.service.method(INTERFACE, in_signature="ooa(sa{sv})sa{sv}", out_signature="ua{sv}")
     def BindShortcuts(self, _handle, session, shortcuts, _parent, _options):
-        asked = [{"id": str(shortcut_id), "description": str(options.get("description", "")),
-                  "preferred_trigger": str(options.get("preferred_trigger", ""))}
-                 for shortcut_id, options in shortcuts]
+        asked = described(shortcuts)
         say("bind " + json.dumps({"session": str(session), "shortcuts": asked}))
         if self.answer == "refuse":
             return dbus.UInt32(2), dbus.Dictionary({}, signature="sv")
