@@ -105,7 +105,8 @@ class ThroughThePortal(WaylandCase):
         [first] = self.portal.wait_for_binds(1)
 
         for how, reason in (("refuse", "the desktop refused the shortcut"),
-                            ("decline", "the desktop's shortcut request was declined")):
+                            ("decline", "the desktop's shortcut request was declined"),
+                            ("bind-none", "the desktop did not bind it")):
             self.portal.answer(how)
             result = self.set_prefs(shortcut="Ctrl+Alt+K", setShortcut=True)
             self.assertEqual((result["ok"], result.get("error")),
@@ -119,6 +120,13 @@ class ThroughThePortal(WaylandCase):
         self.assertEqual((prefs["shortcut"], prefs["shortcutError"]), ("CTRL+SHIFT+T", None))
         self.assertNotIn(first["session"], self.portal.closed())
         self.press_and_see_the_timer_window(first["session"])
+
+        # The desktop may bind it to keys of its own choice: the log says which.
+        self.portal.answer("assign:CTRL+ALT+j")
+        self.assertEqual(self.set_prefs(shortcut="Ctrl+Alt+K", setShortcut=True).get("value", {}).get("shortcut"),
+                         "ALT+CTRL+K")
+        self.program.wait_for_log("the keys the desktop chose", r"^shortcut: the desktop bound ALT\+CTRL\+K to "
+                                  r"CTRL\+ALT\+j$")
 
     def test_the_portal_stopped_and_started_again_binds_the_stored_shortcut_again(self):
         self.store_shortcut("CTRL+SHIFT+T")

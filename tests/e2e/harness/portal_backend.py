@@ -7,7 +7,8 @@ presses the way a desktop does:
 
     Answer(s how)              how the next BindShortcuts are answered: "accept" (the
                                trigger asked for), "refuse" (response 2), "decline"
-                               (response 1, the user said no), "assign:<trigger>"
+                               (response 1, the user said no), "bind-none" (success
+                               with no shortcut bound), "assign:<trigger>"
     Press(s session, s id)     Activated(session, id, …), then Deactivated(…)
     Change(s session, s trigger)   ShortcutsChanged(session, [(id, trigger)])
 
@@ -70,6 +71,9 @@ class GlobalShortcuts(dbus.service.Object):
             return dbus.UInt32(2), dbus.Dictionary({}, signature="sv")
         if self.answer == "decline":
             return dbus.UInt32(1), dbus.Dictionary({}, signature="sv")
+        if self.answer == "bind-none":  # as Plasma 5.27 does for a program with no app id
+            return dbus.UInt32(0), dbus.Dictionary({"shortcuts": dbus.Array([], signature="(sa{sv})")},
+                                                   signature="sv")
         assigned = self.answer[len("assign:"):] if self.answer.startswith("assign:") else None
         results = []
         for shortcut in asked:
