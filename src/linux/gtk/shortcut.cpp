@@ -2,7 +2,8 @@
 // (x11_keys); on Wayland sessions, where an X grab only fires while one of our
 // own windows has the focus, the desktop's GlobalShortcuts portal
 // (portal_shortcuts). Presses and releases are delivered to the shortcut hook
-// on the main thread, after the X event or the portal's signal was handled.
+// on the main thread: after the X event has been handled, or as the portal's
+// signal arrives.
 #include <cstring>
 
 #include "linux/gtk/gtk_platform.hpp"
