@@ -121,7 +121,8 @@ private:
         while (!connection && std::chrono::steady_clock::now() < deadline) {
             const NativeSocket fds[] = {listener_.fd()};
             (void)wait_readable(fds, 100ms);
-            if (auto accepted = accept_connection(listener_); accepted && *accepted) connection = std::move(**accepted);
+            auto accepted = accept_connection(listener_);
+            if (accepted && accepted->has_value()) connection = std::move(accepted->value());
         }
         if (!connection) return;
         // The whole request head, then the answer.
