@@ -170,6 +170,8 @@ TEST(NetFailureWords, TheClientsOwnFailuresAreRecognised) {
     }
 
     test::ApiServer server;
+#if !defined(_WIN32)
+    // (Under wine the system's TLS waits out the time-out on a plain answer instead.)
     {
         // A server that speaks plain HTTP where TLS was expected.
         std::string https = server.base();
@@ -178,6 +180,7 @@ TEST(NetFailureWords, TheClientsOwnFailuresAreRecognised) {
         ASSERT_FALSE(answer);
         EXPECT_EQ(transport_problem(answer.error()), P::secure_connection) << answer.error();
     }
+#endif
     server.hold();
     const auto late = client(300ms)->get(server.base() + "/time-entries/timer/running", {});
     server.release();
