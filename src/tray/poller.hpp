@@ -37,8 +37,8 @@ struct PollResult {
 
 // Writes a poll's result into the tray state when the session it was made for
 // (its generation) is still the current one; false when it was stale and only
-// `unreachable` (which says whether the service answers at all, whoever asked)
-// changed. The check and the write are one step: call it under the state's lock.
+// `unreachable` and `poll_failed` (which say whether the service answers at
+// all, whoever asked) changed. The check and the write are one step: call it under the state's lock.
 bool apply_poll_result(TrayState& state, std::uint64_t generation, const PollResult& result);
 
 // One step of the poller, on the monotonic clock of app.clock: polls when
