@@ -17,7 +17,8 @@
 
 namespace kestrune::platform {
 
-enum class WindowEventKind { CloseRequested, Moved, Resized, Focused, Unfocused, Destroyed };
+// Hidden: the window was hidden (by the program or the user), not minimized.
+enum class WindowEventKind { CloseRequested, Moved, Resized, Focused, Unfocused, Hidden, Destroyed };
 
 struct WindowEvent {
     WindowEventKind kind = WindowEventKind::CloseRequested;

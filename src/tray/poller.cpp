@@ -106,6 +106,19 @@ void ask_for_poll(app::App& app) {
     app.state.poller_doorbell.ring();
 }
 
+void ask_for_early_poll(app::App& app) {
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 app.clock.monotonic().time_since_epoch())
+                                 .count();
+    std::int64_t last = app.state.last_early_poll_ms.load(std::memory_order_acquire);
+    do {
+        if (last != std::numeric_limits<std::int64_t>::min() &&
+            now - last < std::chrono::milliseconds(early_poll_spacing).count())
+            return;
+    } while (!app.state.last_early_poll_ms.compare_exchange_weak(last, now, std::memory_order_acq_rel));
+    ask_for_poll(app);
+}
+
 support::Status start_poller(app::App& app) {
     return app.spawn("tray-poller", [&app] {
         auto client = net::make_http_client(api_client_options(app, poll_timeout));

@@ -48,6 +48,12 @@ bool poll_tick(app::App& app, PollerState& state, net::HttpClient& client);
 // Asks for a poll now (a new session, a stop): sets poll_now and wakes the poller.
 void ask_for_poll(app::App& app);
 
+// The user may just have changed the timer in a page (the timer window hid,
+// a window of ours lost the focus): asks for a poll now, unless one was asked
+// for that way less than early_poll_spacing ago.
+inline constexpr std::chrono::seconds early_poll_spacing{5};
+void ask_for_early_poll(app::App& app);
+
 // Starts the poller thread: builds its client, then ticks whenever a poll is
 // due or asked for, sleeping in between.
 support::Status start_poller(app::App& app);
