@@ -3,9 +3,9 @@
 #pragma once
 
 #include <atomic>
-#include <limits>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>

@@ -107,9 +107,8 @@ void ask_for_poll(app::App& app) {
 }
 
 void ask_for_early_poll(app::App& app) {
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 app.clock.monotonic().time_since_epoch())
-                                 .count();
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(app.clock.monotonic().time_since_epoch()).count();
     std::int64_t last = app.state.last_early_poll_ms.load(std::memory_order_acquire);
     do {
         if (last != std::numeric_limits<std::int64_t>::min() &&

@@ -40,7 +40,7 @@ TEST(EarlyPoll, TheTimerWindowHidingOrAWindowLosingTheFocusAsksOnceInFiveSeconds
         t.state.poll_now.store(false);
         const platform::WindowEvent event{step.kind, {}, {}};
         const auto reply = std::string(step.window) == "popover" ? popover::on_popover_window_event(t.app, event)
-                                                                  : app::on_main_window_event(t.app, event);
+                                                                 : app::on_main_window_event(t.app, event);
         EXPECT_EQ(reply, platform::WindowEventReply::Proceed) << step.name;
         EXPECT_EQ(t.state.poll_now.load(), step.asks) << step.name;
     }
