@@ -59,6 +59,30 @@ class SecondStart(WineTestCase):
         self.wait_shown(main)
         wait_until(lambda: x11.active_window(self.env) == main, 10, "the main window to be the active one")
         self.assertEqual(len(self.program.instances()), 1)
+        # Only a real Windows can show the main window brought in front of another program's
+        # active window: there the second start's AllowSetForegroundWindow lets the running
+        # instance take the foreground. Wine asks the window manager, which keeps the other
+        # program in front (focus-stealing prevention); a minimized window is restored and active.
+
+    def test_a_main_window_left_off_the_screen_comes_back_onto_it(self):
+        main = self.start_program()
+        self.wait_shown(main)
+        # As far off as the window manager lets it go: the top of the window's middle off the screen.
+        subprocess.run(["xdotool", "windowmove", "--sync", str(main), "2600", "1300"], env=self.env, check=True,
+                       timeout=15)
+
+        def top_middle_off_screen():
+            x, y, width, _height = x11.outer_geometry(self.env, main)
+            return x + width // 2 >= 1920 or y + 12 >= 1080
+
+        wait_until(top_middle_off_screen, 10, "the main window to be off the screen")
+        self.assertEqual(self.program.run_to_end(timeout=20), 0)
+        # Placed from the monitors the program lists (one, 1920 x 1080 here) and its window's outer rectangle.
+        def on_screen():
+            x, y, width, height = x11.outer_geometry(self.env, main)
+            return x >= 0 and y >= 0 and x + width <= 1920 and y + height <= 1080
+
+        wait_until(on_screen, 10, "the main window to be on the screen again")
 
     def test_a_second_start_with_a_link_hands_the_link_over(self):
         main = self.start_program()
