@@ -10,7 +10,7 @@ import unittest
 
 from harness import x11
 from harness.waiting import wait_until
-from harness.wine import TIMER_TITLE, WineTestCase
+from harness.wine import TIMER_TITLE, WINE, WineTestCase
 from wine.test_tray import WineTrayCase
 
 SECOND_START = "second instance argv: "
@@ -41,6 +41,22 @@ class Windows(WineTestCase):
         self.assertEqual(self.window_icon_sizes(main), ICON_SIZES)
         self.program.wait_for_log("the pages' absence, once", lambda m: m == NO_PAGES)
         self.assertEqual(self.program.count_log(lambda m: m == NO_PAGES), 1)
+
+
+class Scaling(WineTestCase):
+    def test_the_windows_logical_sizes_are_scaled_to_the_displays_dpi(self):
+        # 120 DPI (125 %) for the prefix's user, as the display settings would set it.
+        added = subprocess.run([WINE, "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
+                                "REG_DWORD", "/d", "120", "/f"], env=self.env, capture_output=True, timeout=60,
+                               check=False)
+        self.assertEqual(added.returncode, 0, added.stderr)
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=60, check=False)
+        main = self.start_program()
+        self.wait_shown(main)
+        # 1280 x 800 logical pixels, 1600 x 1000 physical ones.
+        self.assertEqual(x11.geometry(self.env, main)[2:], (1600, 1000))
+        # Only a real Windows can show a window moved to a monitor of another DPI being
+        # resized for it (WM_DPICHANGED): wine gives every monitor the one DPI.
 
 
 class SecondStart(WineTestCase):
