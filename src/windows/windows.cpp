@@ -211,6 +211,11 @@ std::optional<LRESULT> WinPlatform::top_window_message(HWND window, UINT message
                 if (::IsIconic(window) == FALSE) report_geometry(record);
             }
             return std::nullopt;
+        case WM_SHOWWINDOW:
+            // Hidden by ShowWindow (lparam 0), not minimized or covered by another window.
+            if (wparam == FALSE && lparam == 0)
+                if (const auto record = find(window)) deliver(record, {platform::WindowEventKind::Hidden, {}, {}});
+            return std::nullopt;
         case WM_ACTIVATE:
             if (const auto record = find(window))
                 deliver(record, {LOWORD(wparam) == WA_INACTIVE ? platform::WindowEventKind::Unfocused
