@@ -267,7 +267,18 @@ LRESULT WinPlatform::web_host_message(WebView& view, HWND window, UINT message, 
         case WM_CTLCOLORSTATIC:
             ::SetBkMode(reinterpret_cast<HDC>(wparam), TRANSPARENT);
             return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
-        case WM_DESTROY: (void)::RemoveWindowSubclass(view.top, top_subclass, host_subclass_id); break;
+        case WM_DESTROY: {
+            // The window goes, and its children with it: the owners let go
+            // without destroying them again, and the page is closed.
+            (void)::RemoveWindowSubclass(view.top, top_subclass, host_subclass_id);
+            (void)view.host.release();
+            (void)view.notice.release();
+            (void)view.download_button.release();
+            if (view.controller) (void)view.controller->Close();
+            view.controller.reset();
+            view.view.reset();
+            break;
+        }
         default: break;
     }
     return ::DefWindowProcW(window, message, wparam, lparam);
