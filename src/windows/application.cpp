@@ -50,7 +50,8 @@ support::Result<std::filesystem::path> executable_path() {
     }
 }
 
-WinPlatform::WinPlatform(std::vector<std::string> argv) : argv_(std::move(argv)) {}
+// The tray's record is there from the start: any thread asks it whether an icon exists.
+WinPlatform::WinPlatform(std::vector<std::string> argv) : argv_(std::move(argv)), tray_(std::make_unique<TrayArea>()) {}
 
 WinPlatform::~WinPlatform() = default;
 

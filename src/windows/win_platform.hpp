@@ -158,7 +158,13 @@ private:
     void start_primary();
     void finish_exit(int code);
     void log(const std::string& message) const;
-    void hide_tray_icons();    // tray.cpp: every icon leaves the notification area
+    void hide_tray_icons();  // tray.cpp: every icon leaves the notification area
+    // tray.cpp: the hidden tray window's procedure, its icons' events, the menu.
+    static LRESULT CALLBACK tray_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    void tray_icon_event(UINT event, UINT uid, POINT anchor);
+    void show_tray_menu(const std::string& icon_id, POINT anchor);
+    void show_pending_tray_image();
+    void balloon_clicked();    // notifications.cpp
     void save_window_state();  // window_state.cpp
 
     // Each facility's share of the message-only window's messages: an answer
