@@ -48,6 +48,15 @@ LRESULT CALLBACK top_subclass(HWND window, UINT message, WPARAM wparam, LPARAM l
         ::MoveWindow(host, 0, 0, client.right, client.bottom, TRUE);
     }
     if (message == WM_SETFOCUS) ::SetFocus(reinterpret_cast<HWND>(data));
+    // A hidden or minimized window's page is told so: the runtime then
+    // spares its timers and drawing.
+    if (message == WM_SHOWWINDOW || message == WM_SIZE) {
+        const bool visible =
+            message == WM_SHOWWINDOW ? wparam != FALSE : wparam != SIZE_MINIMIZED && ::IsWindowVisible(window) != FALSE;
+        const auto* view =
+            reinterpret_cast<const WebView*>(::GetWindowLongPtrW(reinterpret_cast<HWND>(data), GWLP_USERDATA));
+        if (view != nullptr && view->controller) (void)view->controller->put_IsVisible(visible ? TRUE : FALSE);
+    }
     return ::DefSubclassProc(window, message, wparam, lparam);
 }
 
@@ -224,7 +233,7 @@ void WinPlatform::controller_created(const std::string& label, HRESULT result, I
     attach_web_bridge(*view);
     attach_web_events(*view);
     layout_web_host(*view);
-    (void)view->controller->put_IsVisible(TRUE);
+    (void)view->controller->put_IsVisible(::IsWindowVisible(view->top) != FALSE && ::IsIconic(view->top) == FALSE);
     if (view->pending_zoom) (void)view->controller->put_ZoomFactor(*std::exchange(view->pending_zoom, std::nullopt));
     if (!view->pending_url.empty()) request_load(*view, std::exchange(view->pending_url, std::string()));
 }
