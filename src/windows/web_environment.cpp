@@ -193,7 +193,7 @@ void WinPlatform::web_environment_created(HRESULT result, ICoreWebView2Environme
 }
 
 void WinPlatform::create_controller(WebView& view) {
-    if (!view.host || view.controller || view.left_alone || !web_->environment) return;
+    if (!view.host || view.controller || view.creating || view.left_alone || !web_->environment) return;
     const std::string label = view.label;
     auto completed = handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
         IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
@@ -201,14 +201,18 @@ void WinPlatform::create_controller(WebView& view) {
             controller_created(label, result, controller);
             return S_OK;
         });
+    view.creating = true;
     if (const HRESULT asked = web_->environment->CreateCoreWebView2Controller(view.host.get(), completed.get());
-        FAILED(asked))
+        FAILED(asked)) {
+        view.creating = false;
         log("web: the page of window \"" + label + "\" could not be made (" + hresult_text(asked) + ")");
+    }
 }
 
 void WinPlatform::controller_created(const std::string& label, HRESULT result, ICoreWebView2Controller* controller) {
     WebView* view = find_view(label);
     if (view == nullptr || exiting_) return;
+    view->creating = false;
     if (FAILED(result) || controller == nullptr) {
         log("web: the page of window \"" + label + "\" could not be made (" +
             (FAILED(result) ? hresult_text(result) : std::string("no controller")) + ")");

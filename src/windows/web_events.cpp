@@ -260,19 +260,20 @@ void WinPlatform::attach_web_events(WebView& view) {
 void WinPlatform::restart_web_environment() {
     if (!web_ || web_->runtime != WebShell::Runtime::Ready) return;
     web_->runtime = WebShell::Runtime::NotStarted;
-    web_->environment.reset();
-    for (const auto& [label, view] : web_->views) {
-        if (view->pending_url.empty()) view->pending_url = webview_url(label).value_or("");
-        if (view->pending_url.empty())
-            for (const auto& config : config_.windows)
-                if (config.label == label) view->pending_url = config.url;
-        view->view.reset();
-        if (view->controller) (void)view->controller->Close();
-        view->controller.reset();
-    }
     // Out of the runtime's event: every window hears of it first.
     windows::post_to_main([this] {
-        if (web_ && web_->runtime == WebShell::Runtime::NotStarted && !exiting_) start_web_environment();
+        if (!web_ || web_->runtime != WebShell::Runtime::NotStarted || exiting_) return;
+        web_->environment.reset();
+        for (const auto& [label, view] : web_->views) {
+            if (view->pending_url.empty()) view->pending_url = webview_url(label).value_or("");
+            if (view->pending_url.empty())
+                for (const auto& config : config_.windows)
+                    if (config.label == label) view->pending_url = config.url;
+            view->view.reset();
+            if (view->controller) (void)view->controller->Close();
+            view->controller.reset();
+        }
+        start_web_environment();
     });
 }
 

@@ -27,6 +27,7 @@ struct WebView {
     UniqueWindow host;   // our child window over the top window's client area
     ComPtr<ICoreWebView2Controller> controller;
     ComPtr<ICoreWebView2> view;
+    bool creating = false;   // its controller is asked for and not yet there
     bool zoom_keys = false;  // Ctrl with plus, minus and 0 become the zoom menu events
     // Asked for before the controller was there.
     std::string pending_url;

@@ -32,8 +32,12 @@ void WinPlatform::track_committed(const std::string& label, const std::function<
 }
 
 void WinPlatform::request_load(WebView& view, const std::string& url) {
+    // A page left alone after its web process ended too often is loaded
+    // again when the program asks for a page.
+    view.left_alone = false;
     if (!view.view) {
         view.pending_url = url;  // loaded once the controller is there
+        if (web_->runtime == WebShell::Runtime::Ready) create_controller(view);
         return;
     }
     // The view's URL may name the target from here on, while the old
