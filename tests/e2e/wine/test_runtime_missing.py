@@ -10,12 +10,19 @@ visibility and place on the screen; the button is clicked with the pointer
 there. The browser is a stand-in (record_open.exe) registered in the test's
 prefix for http and https, which records the URL it is given.
 
+Wine has no runtime, so the loader finds none. Two stand-ins of the tests'
+own, in a folder that WEBVIEW2_BROWSER_EXECUTABLE_FOLDER points the loader
+at, stand for a runtime that is there but fails: one that cannot make an
+environment (its creation fails at once), one that never answers (the
+answer comes after the shell's 30 s).
+
 Only a real Windows with the runtime shows the pages themselves (see the
 README's Windows section)."""
 
 import os
 import shutil
 import subprocess
+import time
 import unittest
 
 from harness import x11
@@ -33,7 +40,7 @@ def tool(name):
     return os.path.join(os.path.dirname(exe_path()), name)
 
 
-class RuntimeMissing(WineTrayCase):
+class RuntimeAnswerCase(WineTrayCase):
     def controls(self, title):
         """The controls inside the window titled `title`: (class, visible, (l, t, r, b), text) each."""
         result = subprocess.run([WINE, tool("window_texts.exe"), title], env=self.env, capture_output=True,
@@ -61,6 +68,9 @@ class RuntimeMissing(WineTrayCase):
             return sentence[0], button[0]
 
         return wait_until(there, 30, f"the missing-runtime answer in the window {title!r}", interval=0.5)
+
+
+class RuntimeMissing(RuntimeAnswerCase):
 
     def test_each_window_says_the_runtime_is_needed_and_the_log_says_it_once(self):
         main = self.start_program()
@@ -109,6 +119,44 @@ class RuntimeMissing(WineTrayCase):
                    "the stand-in browser to record Microsoft's page")
         self.assertEqual(self.program.count_log(r"download page"), 0)
         self.assertIsNone(self.program.main.poll())
+
+
+class BrokenRuntime(RuntimeAnswerCase):
+    def use_stand_in_runtime(self, kind):
+        """A runtime folder in the prefix, of the stand-in `kind` ("silent" or "refusing")."""
+        built = os.path.join(os.path.dirname(exe_path()), "stand-in-runtime")
+        folder = os.path.join(self.prefix, "drive_c", "runtime", kind)
+        os.makedirs(os.path.join(folder, "EBWebView", "x64"))
+        shutil.copy(os.path.join(built, "msedgewebview2.exe"), folder)
+        shutil.copy(os.path.join(built, f"{kind}_runtime.dll"),
+                    os.path.join(folder, "EBWebView", "x64", "EmbeddedBrowserWebView.dll"))
+        self.env["WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"] = f"C:\\runtime\\{kind}"
+
+    def test_a_runtime_that_cannot_make_an_environment_gets_the_same_answer(self):
+        self.use_stand_in_runtime("refusing")
+        main = self.start_program()
+        self.wait_shown(main)
+        self.notice(MAIN_TITLE)
+        self.notice(TIMER_TITLE, visible=False)
+        lines = self.program.wait_for_log("the runtime's failure", lambda m: m.startswith(NO_RUNTIME))
+        # The loader finds no entry point in the stand-in's DLL.
+        self.assertTrue(lines[0].endswith(", 0x8007007F)"), lines[0])
+        self.assertEqual(self.program.count_log(lambda m: m.startswith(NO_RUNTIME)), 1)
+
+    def test_a_runtime_that_never_answers_gets_the_same_answer_after_30_s(self):
+        self.use_stand_in_runtime("silent")
+        main = self.start_program()
+        self.wait_shown(main)
+        started = time.monotonic()
+        lines = self.program.wait_for_log("the runtime's silence", lambda m: m.startswith(NO_RUNTIME), timeout=60)
+        self.assertGreater(time.monotonic() - started, 20)
+        self.assertEqual(lines[0], NO_RUNTIME + "the runtime did not answer within 30 s)")
+        self.notice(MAIN_TITLE)
+        self.notice(TIMER_TITLE, visible=False)
+        self.assertEqual(self.program.count_log(lambda m: m.startswith(NO_RUNTIME)), 1)
+        # Until then, and after, the program went on: a second start is handed over.
+        self.assertEqual(self.program.run_to_end(timeout=30), 0)
+        self.program.wait_for_log("the second start", "^second instance argv: ")
 
 
 if __name__ == "__main__":
