@@ -24,7 +24,7 @@ from harness.wine import TIMER_TITLE, WINE, WineTestCase, exe_path
 MOD_ALT, MOD_CONTROL = 0x1, 0x2
 VK_J, VK_K = 0x4A, 0x4B
 SCREEN_WIDTH = int(SCREEN.split("x")[0])
-REFUSED = ("popover: Couldn't register ALT+CTRL+K (another program already uses that combination). "
+REFUSED = ("popover: Couldn't register ALT+CTRL+K (Windows or another program already uses that combination). "
            "It may be in use by another app.")
 
 
