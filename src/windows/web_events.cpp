@@ -13,6 +13,7 @@
 #include "windows/co_text.hpp"
 #include "windows/com_handler.hpp"
 #include "windows/hresult_text.hpp"
+#include "windows/icon_png.hpp"
 #include "windows/load_outcome.hpp"
 #include "windows/web_permissions.hpp"
 #include "windows/web_shell.hpp"
@@ -23,6 +24,8 @@ namespace kestrune::windows {
 
 namespace {
 
+constexpr int offline_icon_size = 128;
+
 std::string source_of(ICoreWebView2* view) {
     LPWSTR source = nullptr;
     if (view == nullptr || FAILED(view->get_Source(&source))) return {};
@@ -31,14 +34,15 @@ std::string source_of(ICoreWebView2* view) {
 
 // A response of the offline page's origin.
 ComPtr<ICoreWebView2WebResourceResponse> offline_response(ICoreWebView2Environment* environment, int status,
-                                                          const std::string& body) {
+                                                          const std::string& body,
+                                                          const wchar_t* type = L"text/html; charset=utf-8") {
     ComPtr<ICoreWebView2WebResourceResponse> response;
     ComPtr<IStream> stream = ComPtr<IStream>::adopt(
         ::SHCreateMemStream(reinterpret_cast<const BYTE*>(body.data()), static_cast<UINT>(body.size())));
     if (!stream) return response;
     const wchar_t* reason = status == 200 ? L"OK" : L"Not Found";
-    (void)environment->CreateWebResourceResponse(stream.get(), status, reason,
-                                                 L"Content-Type: text/html; charset=utf-8", response.put());
+    const std::wstring headers = std::wstring(L"Content-Type: ") + type;
+    (void)environment->CreateWebResourceResponse(stream.get(), status, reason, headers.c_str(), response.put());
     return response;
 }
 
@@ -185,7 +189,13 @@ void WinPlatform::attach_web_events(WebView& view) {
                 std::string path = "/" + url.substr(home.size());
                 path = path.substr(0, path.find_first_of("?#"));
                 const bool retry = path == bridge::offline_retry_path;
-                // The icon is not served: the page reads without it.
+                if (path == bridge::offline_icon_path) {
+                    const auto png = program_icon_png(offline_icon_size);
+                    (void)args->put_Response((png ? offline_response(web_->environment.get(), 200, *png, L"image/png")
+                                                  : offline_response(web_->environment.get(), 404, ""))
+                                                 .get());
+                    return S_OK;
+                }
                 if (path != "/" && !retry) {
                     (void)args->put_Response(offline_response(web_->environment.get(), 404, "").get());
                     return S_OK;
