@@ -24,6 +24,9 @@ namespace kestrune::windows {
 namespace {
 
 constexpr const wchar_t* host_class = L"KestruneWebHost";
+// The dark windows' colours behind and on the missing-runtime answer.
+constexpr COLORREF dark_background = RGB(0x20, 0x20, 0x20);
+constexpr COLORREF dark_text = RGB(0xf0, 0xf0, 0xf0);
 constexpr UINT_PTR environment_timer = 1;
 constexpr UINT_PTR host_subclass_id = 0x6b77;  // the top window's subclass that keeps the host its size
 // Read by the runtime itself; run_application has added "--disable-gpu".
@@ -109,7 +112,10 @@ void WinPlatform::attach_webview(const std::string& label, HWND window) {
     view->label = label;
     view->top = window;
     for (const auto& config : config_.windows)
-        if (config.label == label) view->pending_url = config.url;
+        if (config.label == label) {
+            view->pending_url = config.url;
+            view->dark = config.dark_theme;
+        }
     // The timer window is never zoomed; the webview's own zoom keys stay off.
     view->zoom_keys = label == "main";
     RECT client{};
@@ -255,6 +261,12 @@ void WinPlatform::layout_web_host(WebView& view) {
     }
 }
 
+HBRUSH WinPlatform::background_brush(const WebView& view) {
+    if (!view.dark) return ::GetSysColorBrush(COLOR_WINDOW);
+    if (!web_->dark_brush) web_->dark_brush.reset(::CreateSolidBrush(dark_background));
+    return static_cast<HBRUSH>(web_->dark_brush.get());
+}
+
 LRESULT WinPlatform::web_host_message(WebView& view, HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_SIZE: layout_web_host(view); return 0;
@@ -279,7 +291,14 @@ LRESULT WinPlatform::web_host_message(WebView& view, HWND window, UINT message, 
             break;
         case WM_CTLCOLORSTATIC:
             ::SetBkMode(reinterpret_cast<HDC>(wparam), TRANSPARENT);
-            return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
+            if (view.dark) ::SetTextColor(reinterpret_cast<HDC>(wparam), dark_text);
+            return reinterpret_cast<LRESULT>(background_brush(view));
+        case WM_ERASEBKGND: {
+            RECT client{};
+            ::GetClientRect(window, &client);
+            ::FillRect(reinterpret_cast<HDC>(wparam), &client, background_brush(view));
+            return 1;
+        }
         case WM_DESTROY: {
             // The window goes, and its children with it: the owners let go
             // without destroying them again, and the page is closed.

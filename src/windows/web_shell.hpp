@@ -29,6 +29,7 @@ struct WebView {
     ComPtr<ICoreWebView2> view;
     bool creating = false;   // its controller is asked for and not yet there
     bool zoom_keys = false;  // Ctrl with plus, minus and 0 become the zoom menu events
+    bool dark = false;       // the window's theme is dark: so is the answer's background
     // Asked for before the controller was there.
     std::string pending_url;
     std::optional<double> pending_zoom;
@@ -49,6 +50,7 @@ struct WebShell {
     Runtime runtime = Runtime::NotStarted;
     ComPtr<ICoreWebView2Environment> environment;
     UniqueBitmap notice_font;  // the system's message font, for the missing-runtime answer
+    UniqueBitmap dark_brush;   // the dark windows' background behind it
     std::map<std::string, std::unique_ptr<WebView>> views;
 };
 

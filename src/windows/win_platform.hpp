@@ -220,6 +220,7 @@ private:
     void show_runtime_notice(WebView& view);
     void open_runtime_download(WebView& view);
     void layout_web_host(WebView& view);
+    HBRUSH background_brush(const WebView& view);
     void attach_web_events(WebView& view);  // web_events.cpp
     void restart_web_environment();
     void attach_web_bridge(WebView& view);  // web_bridge.cpp
