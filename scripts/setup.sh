@@ -20,6 +20,10 @@ PACKAGES="
   clang-19 libclang-rt-19-dev clang-format-19 clang-tidy-19
   g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev autoconf automake libtool patch
 "
+# npm fetches the WebView2 SDK for the Windows build (scripts/windows_deps.sh).
+# A machine whose Node.js already brings npm keeps it: Debian's npm package
+# would want Debian's nodejs in its place.
+command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"
 
 missing=""
 for p in $PACKAGES; do

@@ -14,9 +14,10 @@ from harness.wine import TIMER_TITLE, WINE, WineTestCase
 from wine.test_tray import WineTrayCase
 
 SECOND_START = "second instance argv: "
+# Wine has no WebView2 Runtime.
+NO_RUNTIME = "web: the WebView2 Runtime is not available ("
 # The sizes wine takes from the program's icon for the title bar and the task list.
 ICON_SIZES = [(16, 16), (32, 32)]
-NO_PAGES = "windows: pages are not available in this build (it has no web view); each window shows a line saying so"
 
 
 class Windows(WineTestCase):
@@ -39,8 +40,8 @@ class Windows(WineTestCase):
             os.path.join("AppData", "Roaming", "app.kestrune.desktop", "desktop.log")), self.program.log_path)
         # The program's own icon (its resources' first), as wine hands it to the window manager.
         self.assertEqual(self.window_icon_sizes(main), ICON_SIZES)
-        self.program.wait_for_log("the pages' absence, once", lambda m: m == NO_PAGES)
-        self.assertEqual(self.program.count_log(lambda m: m == NO_PAGES), 1)
+        self.program.wait_for_log("the runtime's absence, once", lambda m: m.startswith(NO_RUNTIME))
+        self.assertEqual(self.program.count_log(lambda m: m.startswith(NO_RUNTIME)), 1)
 
 
 class Scaling(WineTestCase):

@@ -17,12 +17,14 @@ import subprocess
 import unittest
 
 from harness import processes, x11
+from harness.display import SCREEN
 from harness.waiting import wait_until
 from harness.wine import TIMER_TITLE, WINE, WineTestCase, exe_path
 
 MOD_ALT, MOD_CONTROL = 0x1, 0x2
 VK_J, VK_K = 0x4A, 0x4B
-REFUSED = ("popover: Couldn't register ALT+CTRL+K (another program already uses that combination). "
+SCREEN_WIDTH = int(SCREEN.split("x")[0])
+REFUSED = ("popover: Couldn't register ALT+CTRL+K (Windows or another program already uses that combination). "
            "It may be in use by another app.")
 
 
@@ -88,6 +90,9 @@ class TrayIcon(WineTrayCase):
         # Eight entries (five items, three separators): Quit is the last, at the bottom.
         self.click(mx + width // 2, my + height - 10)
         self.assertEqual(self.program.wait_for_exit(timeout=20), 0)
+        # Wine also takes away the icons of a window that is gone; that Quit
+        # removes the icon before the program ends (rather than leaving it
+        # until the mouse passes over it) only a real Windows shows.
         wait_until(lambda: self.docked_icon() is None, 15, "the icon to leave trayer")
 
     def test_a_left_click_shows_the_timer_window_and_the_next_hides_it(self):
@@ -99,6 +104,13 @@ class TrayIcon(WineTrayCase):
         self.click(x, y)
         self.wait_shown(timer)
         self.assertIsNone(self.menu_window())  # the menu opens on a right click only
+        # Next to the icon: against the screen's right edge, its top level with
+        # the click. Wine has no Shell_NotifyIconGetRect (only a real Windows
+        # gives the icon's rectangle), so the click's point stands for it; a
+        # few pixels go to the difference between wine's frame and openbox's.
+        left, top, width, _ = x11.outer_geometry(self.env, timer)
+        self.assertLessEqual(abs(left + width - SCREEN_WIDTH), 8, (left, top, width))
+        self.assertLessEqual(abs(top - y), 8, (left, top, width, y))
         self.click(x, y)
         wait_until(lambda: not x11.is_shown(self.env, timer), 15, "the timer window to be hidden")
 
