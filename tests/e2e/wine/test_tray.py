@@ -95,6 +95,16 @@ class TrayIcon(WineTrayCase):
         # until the mouse passes over it) only a real Windows shows.
         wait_until(lambda: self.docked_icon() is None, 15, "the icon to leave trayer")
 
+    def test_the_close_button_only_minimizes_while_the_icon_is_in_the_notification_area(self):
+        # "Shown" is the notification area having taken the icon: the main
+        # window's close button then keeps the program running in the tray.
+        main = self.start_program()
+        self.wait_shown(main)
+        self.wait_for_drawn_icon()
+        x11.close_window(self.env, main)
+        self.wait_minimized(main)
+        self.assertIsNone(self.program.main.poll())
+
     def test_a_left_click_shows_the_timer_window_and_the_next_hides_it(self):
         main = self.start_program()
         self.wait_shown(main)
