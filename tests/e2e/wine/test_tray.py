@@ -49,12 +49,7 @@ class WineTrayCase(WineTestCase):
         x, y, width, height = x11.geometry(self.env, icon)
 
         def drawn():
-            # The screenshot's icon area is not one flat colour.
-            shot = self.screenshot("tray-icon")
-            spread = subprocess.run(["convert", shot, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
-                                     "-colorspace", "gray", "-format", "%[fx:standard_deviation]", "info:"],
-                                    capture_output=True, text=True, check=True).stdout
-            return float(spread) > 0.05
+            return x11.area_is_drawn(self.screenshot("tray-icon"), x, y, width, height)
 
         wait_until(drawn, 15, "the tray icon to be drawn", interval=0.5)
         return x + width // 2, y + height // 2
