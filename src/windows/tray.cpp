@@ -86,7 +86,7 @@ support::Status WinPlatform::create_tray_icon(platform::TrayIconSpec spec) {
             return support::fail("no menu '" + spec.menu_id + "'");
         TrayArea::Icon icon;
         if (spec.icon) {
-            auto image = icon_from_rgba(*spec.icon);
+            auto image = notify_icon_image(*spec.icon);
             if (!image) return support::fail(image.error());
             icon.image = std::move(*image);
         }
@@ -172,7 +172,7 @@ void WinPlatform::show_pending_tray_image() {
     if (!pending) return;
     const auto found = tray_->icons.find(pending->id);
     if (found == tray_->icons.end()) return;
-    auto image = icon_from_rgba(pending->image);
+    auto image = notify_icon_image(pending->image);
     if (!image) return;
     // The new image is set before the old one goes.
     UniqueIcon old = std::move(found->second.image);
