@@ -1,7 +1,8 @@
 """The Windows program's notification-area icon and global shortcut under
 wine: the icon docked in trayer and drawn, its menu opened by a right click,
 Quit ending the program with 0 and taking the icon away; a left click
-showing the timer window; the shortcut from the saved preferences held by
+showing the timer window next to the icon; the close button only minimizing
+while the icon is there; the shortcut from the saved preferences held by
 the program against another program, and its key showing the timer window.
 
 Wine docks notification-area icons into an XEmbed tray from its explorer
