@@ -42,6 +42,9 @@ LRESULT CALLBACK WinPlatform::tray_window_procedure(HWND window, UINT message, W
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
         ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
+    // The icons' window lives as long as the program: a WM_CLOSE sent to
+    // every top-level window does not take it (and the icons' events) away.
+    if (message == WM_CLOSE) return 0;
     auto* platform = reinterpret_cast<WinPlatform*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (platform != nullptr)
         if (const auto answer = platform->tray_message(message, wparam, lparam)) return *answer;
