@@ -91,6 +91,18 @@ class TrayIcon(WineTrayCase):
         # until the mouse passes over it) only a real Windows shows.
         wait_until(lambda: self.docked_icon() is None, 15, "the icon to leave trayer")
 
+    def test_a_close_request_to_every_window_leaves_the_icon_working(self):
+        # Windows and other programs ask every top-level window to close
+        # (WM_CLOSE); the icons' hidden window stays, and with it the icon's events.
+        self.start_program()
+        x, y = self.wait_for_drawn_icon()
+        result = subprocess.run([WINE, os.path.join(os.path.dirname(exe_path()), "close_probe.exe"),
+                                 "KestruneTrayWindow"], env=self.env, capture_output=True, timeout=60, check=False)
+        self.assertEqual(result.stdout.decode(errors="replace").strip(), "1")
+        self.click(x, y, button=3)
+        wait_until(self.menu_window, 15, "the tray menu to open")
+        self.assertIsNotNone(self.docked_icon())
+
     def test_the_close_button_only_minimizes_while_the_icon_is_in_the_notification_area(self):
         # "Shown" is the notification area having taken the icon: the main
         # window's close button then keeps the program running in the tray.
