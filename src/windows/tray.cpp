@@ -42,6 +42,9 @@ LRESULT CALLBACK WinPlatform::tray_window_procedure(HWND window, UINT message, W
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
         ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
+    // The icons' window lives as long as the program: a WM_CLOSE sent to
+    // every top-level window does not take it (and the icons' events) away.
+    if (message == WM_CLOSE) return 0;
     auto* platform = reinterpret_cast<WinPlatform*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (platform != nullptr)
         if (const auto answer = platform->tray_message(message, wparam, lparam)) return *answer;
@@ -86,7 +89,7 @@ support::Status WinPlatform::create_tray_icon(platform::TrayIconSpec spec) {
             return support::fail("no menu '" + spec.menu_id + "'");
         TrayArea::Icon icon;
         if (spec.icon) {
-            auto image = icon_from_rgba(*spec.icon);
+            auto image = notify_icon_image(*spec.icon);
             if (!image) return support::fail(image.error());
             icon.image = std::move(*image);
         }
@@ -172,7 +175,7 @@ void WinPlatform::show_pending_tray_image() {
     if (!pending) return;
     const auto found = tray_->icons.find(pending->id);
     if (found == tray_->icons.end()) return;
-    auto image = icon_from_rgba(pending->image);
+    auto image = notify_icon_image(pending->image);
     if (!image) return;
     // The new image is set before the old one goes.
     UniqueIcon old = std::move(found->second.image);
