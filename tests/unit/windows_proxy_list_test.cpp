@@ -31,6 +31,8 @@ TEST(WindowsProxyList, PicksTheEntryForTheSchemeInTheClientsForm) {
         // Only the scheme's own entry, else one for all, else SOCKS; none of them: direct.
         {"http=h.corp:8080", https_api, ""},
         {"ftp=f.corp:21;all.corp:3128", https_api, "http://all.corp:3128"},
+        {"all.corp:3128;https=s.corp:8443", https_api, "http://s.corp:8443"},
+        {"all.corp:3128;https=s.corp:8443", http_api, "http://all.corp:3128"},
         {"http=h.corp:8080;socks=k.corp", https_api, "socks4://k.corp:1080"},
         {"socks=k.corp:1081;https=s.corp:8443", https_api, "http://s.corp:8443"},
         {"https=https://s.corp", https_api, "https://s.corp:443"},
