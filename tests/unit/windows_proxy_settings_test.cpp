@@ -88,6 +88,10 @@ TEST_F(WindowsProxySettings, ManualProxiesServeTheirSchemesAndTheBypassListGoesD
     use(direct, "", "");
     EXPECT_EQ(proxy_for("https://api.kestrune.app/"), "");
 
+    // A user who never opened the settings has no block at all: direct.
+    ::RegDeleteValueW(key_.get(), settings_value);
+    EXPECT_EQ(proxy_for("https://api.kestrune.app/"), "");
+
     EXPECT_FALSE(platform_.proxy_for_url("not a url").has_value());
 }
 
