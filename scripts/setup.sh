@@ -16,7 +16,7 @@ PACKAGES="
   at-spi2-core fonts-dejavu-core
   desktop-file-utils appstream lintian dpkg-dev file libglib2.0-bin
   chromium
-  bubblewrap xdg-dbus-proxy
+  bubblewrap xdg-dbus-proxy xdg-desktop-portal
   clang-19 libclang-rt-19-dev clang-format-19 clang-tidy-19
   g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev autoconf automake libtool patch
 "

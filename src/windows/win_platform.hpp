@@ -52,6 +52,7 @@ public:
     bool has_window(const std::string& label) override;
     std::vector<std::string> window_labels() override;
     support::Result<std::string> webview_url(const std::string& label) override;
+    support::Result<bool> webview_loading(const std::string& label) override;  // webview_loading.cpp
     std::uint64_t wait_url_change(std::uint64_t seen, std::optional<std::chrono::milliseconds> timeout) override;
     support::Status navigate(const std::string& label, const std::string& url) override;
     support::Status eval_script(const std::string& label, const std::string& script) override;
