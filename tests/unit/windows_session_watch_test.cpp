@@ -89,9 +89,9 @@ TEST_F(WindowsSessionWatch, InputIdleLongerThanTheWatchsTimeIsReportedWithWhenIt
     info.cbSize = sizeof(info);
     ASSERT_TRUE(::GetLastInputInfo(&info));
     const auto idle_ms = static_cast<std::int64_t>(idle_since(::GetTickCount(), info.dwTime));
-    const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+    const auto now_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     std::vector<platform::AwayEvent> events;
     // Shorter than any idle time: the first reading, at the start, finds the user away.
     ASSERT_TRUE(platform_.start_away_watch(std::chrono::milliseconds(1),
