@@ -107,8 +107,8 @@ int wmain(int argc, wchar_t** argv) {
     window_class.hInstance = ::GetModuleHandleW(nullptr);
     window_class.lpszClassName = L"KestruneMessageWindow";
     (void)::RegisterClassExW(&window_class);
-    const windows::UniqueWindow window(::CreateWindowExW(0, window_class.lpszClassName, identifier.c_str(), 0, 0, 0,
-                                                         0, 0, HWND_MESSAGE, nullptr, window_class.hInstance, nullptr));
+    const windows::UniqueWindow window(::CreateWindowExW(0, window_class.lpszClassName, identifier.c_str(), 0, 0, 0, 0,
+                                                         0, HWND_MESSAGE, nullptr, window_class.hInstance, nullptr));
     if (!window) {
         say("no message window");
         return 4;
