@@ -35,6 +35,8 @@ scripts/asan_e2e.sh || failed=1
 ctest --preset tsan --parallel 2 || failed=1
 # The core and its unit tests built for Windows (mingw-w64), run under wine.
 scripts/windows_test.sh || failed=1
+# The Windows program itself under wine, end to end (prints its time).
+scripts/wine_e2e.sh || failed=1
 
 if [ "$failed" -ne 0 ]; then
   echo "test.sh: FAILED (see the output above; end-to-end logs and screenshots are in build/asan/e2e-output)" >&2

@@ -1,13 +1,9 @@
 #!/usr/bin/env bash
-# Builds the core, the fake platform, the unit tests, the program and its
-# setup program for 64-bit Windows with mingw-w64 and runs the tests under wine:
+# Builds the core, the fake platform and the unit tests for 64-bit Windows with
+# mingw-w64 and runs the tests under wine (no display needed):
 #
 #   scripts/windows_test.sh     the libraries (scripts/windows_deps.sh), the
 #                               windows preset's build, then ctest --preset windows
-#                               (unit tests, no display), then the dev service of
-#                               the dev build and ctest --preset wine-e2e (the
-#                               setup program, each test with its own prefix and
-#                               display)
 #
 # Prints the time each step took; exits non-zero when one failed. The wine
 # prefix is build/windows/wineprefix.
@@ -51,12 +47,3 @@ trap 'wineserver -k 2>/dev/null' EXIT
 # five full runs, a different test each time) is run once more; a test that
 # fails or hangs twice fails.
 step ctest --preset windows --parallel "$jobs" --repeat after-timeout:2
-unit_status=$?
-wineserver -k 2>/dev/null
-trap - EXIT
-# The setup program's tests need the dev service (a Linux program: the dev build's).
-[ -f build/dev/build.ninja ] || step cmake --preset dev >/dev/null || exit 1
-step cmake --build build/dev --target kestrune_devservice --parallel "$jobs" || exit 1
-step ctest --preset wine-e2e --parallel "$jobs"
-e2e_status=$?
-[ "$unit_status" -eq 0 ] && [ "$e2e_status" -eq 0 ]

@@ -9,35 +9,53 @@ namespace kestrune::support {
 
 namespace {
 
-enum Modifier : unsigned { Alt = 1, Ctrl = 2, Shift = 4, Super = 8 };
-
-constexpr std::array<std::pair<std::string_view, Modifier>, 15> modifier_words{{
-    {"alt", Alt},
-    {"option", Alt},
-    {"ctrl", Ctrl},
-    {"control", Ctrl},
-    {"cmdorctrl", Ctrl},
-    {"cmdorcontrol", Ctrl},
-    {"commandorctrl", Ctrl},
-    {"commandorcontrol", Ctrl},
-    {"shift", Shift},
-    {"super", Super},
-    {"cmd", Super},
-    {"command", Super},
-    {"win", Super},
-    {"windows", Super},
-    {"meta", Super},
+constexpr std::array<std::pair<std::string_view, ShortcutModifier>, 15> modifier_words{{
+    {"alt", shortcut_alt},
+    {"option", shortcut_alt},
+    {"ctrl", shortcut_ctrl},
+    {"control", shortcut_ctrl},
+    {"cmdorctrl", shortcut_ctrl},
+    {"cmdorcontrol", shortcut_ctrl},
+    {"commandorctrl", shortcut_ctrl},
+    {"commandorcontrol", shortcut_ctrl},
+    {"shift", shortcut_shift},
+    {"super", shortcut_super},
+    {"cmd", shortcut_super},
+    {"command", shortcut_super},
+    {"win", shortcut_super},
+    {"windows", shortcut_super},
+    {"meta", shortcut_super},
 }};
 
-// Key names of the grammar and the X keysym names they stand for.
+// Key names of the grammar and the canonical names they stand for.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 21> named_keys{{
-    {"up", "Up"},          {"down", "Down"},        {"left", "Left"},
-    {"right", "Right"},    {"arrowup", "Up"},       {"arrowdown", "Down"},
-    {"arrowleft", "Left"}, {"arrowright", "Right"}, {"home", "Home"},
-    {"end", "End"},        {"tab", "Tab"},          {"space", "space"},
-    {"enter", "Return"},   {"return", "Return"},    {"escape", "Escape"},
-    {"esc", "Escape"},     {"pageup", "Page_Up"},   {"pagedown", "Page_Down"},
-    {"delete", "Delete"},  {"insert", "Insert"},    {"backspace", "BackSpace"},
+    {"up", "UP"},          {"down", "DOWN"},        {"left", "LEFT"},
+    {"right", "RIGHT"},    {"arrowup", "UP"},       {"arrowdown", "DOWN"},
+    {"arrowleft", "LEFT"}, {"arrowright", "RIGHT"}, {"home", "HOME"},
+    {"end", "END"},        {"tab", "TAB"},          {"space", "SPACE"},
+    {"enter", "ENTER"},    {"return", "ENTER"},     {"escape", "ESCAPE"},
+    {"esc", "ESCAPE"},     {"pageup", "PAGEUP"},    {"pagedown", "PAGEDOWN"},
+    {"delete", "DELETE"},  {"insert", "INSERT"},    {"backspace", "BACKSPACE"},
+}};
+
+// The X keysym names of the canonical key names that are not a letter, a
+// digit or a function key.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 15> keysyms{{
+    {"UP", "Up"},
+    {"DOWN", "Down"},
+    {"LEFT", "Left"},
+    {"RIGHT", "Right"},
+    {"HOME", "Home"},
+    {"END", "End"},
+    {"TAB", "Tab"},
+    {"SPACE", "space"},
+    {"ENTER", "Return"},
+    {"ESCAPE", "Escape"},
+    {"PAGEUP", "Page_Up"},
+    {"PAGEDOWN", "Page_Down"},
+    {"DELETE", "Delete"},
+    {"INSERT", "Insert"},
+    {"BACKSPACE", "BackSpace"},
 }};
 
 std::string_view trim(std::string_view text) {
@@ -49,16 +67,16 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-// The keysym name of a key piece (already lower-cased), or empty when it is no key.
-std::string keysym_name(const std::string& lower) {
+// The canonical name of a key piece (already lower-cased), or empty when it is no key.
+std::string key_name(const std::string& lower) {
     if (lower.size() == 1) {
         const char c = lower[0];
         if (c >= 'a' && c <= 'z') return std::string(1, static_cast<char>(c - 'a' + 'A'));
         if (c >= '0' && c <= '9') return lower;
         return {};
     }
-    for (const auto& [name, keysym] : named_keys)
-        if (lower == name) return std::string(keysym);
+    for (const auto& [name, canonical] : named_keys)
+        if (lower == name) return std::string(canonical);
     if (lower.size() >= 2 && lower[0] == 'f') {
         unsigned value = 0;
         for (std::size_t i = 1; i < lower.size(); ++i) {
@@ -73,9 +91,8 @@ std::string keysym_name(const std::string& lower) {
 
 }  // namespace
 
-support::Result<std::string> grab_accelerator(std::string_view shortcut) {
-    unsigned modifiers = 0;
-    std::string key;
+support::Result<ShortcutKeys> parse_shortcut_keys(std::string_view shortcut) {
+    ShortcutKeys keys;
     std::string_view rest = shortcut;
     while (true) {
         const auto plus = rest.find('+');
@@ -85,27 +102,35 @@ support::Result<std::string> grab_accelerator(std::string_view shortcut) {
         bool is_modifier = false;
         for (const auto& [word, modifier] : modifier_words)
             if (lower == word) {
-                modifiers |= modifier;
+                keys.modifiers |= modifier;
                 is_modifier = true;
             }
         if (!is_modifier) {
-            if (!key.empty())
+            if (!keys.key.empty())
                 return support::fail("the shortcut \"" + std::string(shortcut) + "\" has more than one key");
-            key = keysym_name(lower);
-            if (key.empty()) return support::fail("\"" + std::string(piece) + "\" is not a key that can be grabbed");
+            keys.key = key_name(lower);
+            if (keys.key.empty())
+                return support::fail("\"" + std::string(piece) + "\" is not a key that can be grabbed");
         }
         if (plus == std::string_view::npos) break;
         rest = rest.substr(plus + 1);
     }
-    if (key.empty()) return support::fail("the shortcut \"" + std::string(shortcut) + "\" has no key");
-    if (modifiers == 0) return support::fail("the shortcut \"" + std::string(shortcut) + "\" has no modifier");
+    if (keys.key.empty()) return support::fail("the shortcut \"" + std::string(shortcut) + "\" has no key");
+    if (keys.modifiers == 0) return support::fail("the shortcut \"" + std::string(shortcut) + "\" has no modifier");
+    return keys;
+}
 
+support::Result<std::string> grab_accelerator(std::string_view shortcut) {
+    const auto keys = parse_shortcut_keys(shortcut);
+    if (!keys) return support::fail(keys.error());
     std::string accelerator;
-    if (modifiers & Ctrl) accelerator += "<Ctrl>";
-    if (modifiers & Alt) accelerator += "<Alt>";
-    if (modifiers & Shift) accelerator += "<Shift>";
-    if (modifiers & Super) accelerator += "<Super>";
-    return accelerator + key;
+    if (keys->modifiers & shortcut_ctrl) accelerator += "<Ctrl>";
+    if (keys->modifiers & shortcut_alt) accelerator += "<Alt>";
+    if (keys->modifiers & shortcut_shift) accelerator += "<Shift>";
+    if (keys->modifiers & shortcut_super) accelerator += "<Super>";
+    for (const auto& [name, keysym] : keysyms)
+        if (keys->key == name) return accelerator + std::string(keysym);
+    return accelerator + keys->key;
 }
 
 }  // namespace kestrune::support

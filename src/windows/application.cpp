@@ -2,6 +2,8 @@
 // window, the first start's windows and set-up, exit and restart.
 #include <utility>
 
+#include "windows/command_line_quoting.hpp"
+
 #include "support/utf16_windows.hpp"
 #include "windows/away_watch.hpp"
 #include "windows/connectivity_watch.hpp"
@@ -16,8 +18,6 @@
 namespace kestrune::windows {
 
 namespace {
-
-constexpr const wchar_t* message_window_class = L"KestruneMessageWindow";
 
 LRESULT CALLBACK message_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
@@ -50,7 +50,8 @@ support::Result<std::filesystem::path> executable_path() {
     }
 }
 
-WinPlatform::WinPlatform(std::vector<std::string> argv) : argv_(std::move(argv)) {}
+// The tray's record is there from the start: any thread asks it whether an icon exists.
+WinPlatform::WinPlatform(std::vector<std::string> argv) : argv_(std::move(argv)), tray_(std::make_unique<TrayArea>()) {}
 
 WinPlatform::~WinPlatform() = default;
 
@@ -160,8 +161,52 @@ void WinPlatform::finish_exit(int code) {
     ::PostQuitMessage(code);
 }
 
-// WORK IN PROGRESS: starting the program anew is not built yet.
-support::Status WinPlatform::restart() { return support::fail("starting the program anew is not built yet"); }
+namespace {
+
+// Deep links and "--autostart" belong to the first start only.
+bool is_start_only_argument(const std::string& arg, const std::vector<std::string>& schemes) {
+    if (arg == "--autostart") return true;
+    for (const auto& scheme : schemes)
+        if (arg.size() > scheme.size() && arg.compare(0, scheme.size(), scheme) == 0 && arg[scheme.size()] == ':')
+            return true;
+    return false;
+}
+
+}  // namespace
+
+support::Status WinPlatform::restart() {
+    return invoke_on_main([this]() -> support::Status {
+        if (executable_.empty()) return support::fail("the program could not be started anew: its path is unknown");
+        // The path the program was started from: after an update it holds the new version.
+        std::vector<std::wstring> args{executable_.wstring()};
+        for (std::size_t i = 1; i < argv_.size(); ++i)
+            if (!is_start_only_argument(argv_[i], config_.deep_link_schemes))
+                args.push_back(support::utf8_to_wide(argv_[i]));
+        std::wstring command_line = quote_command_line(args);
+        save_window_state();
+        // The new process must become the running instance, not hand its arguments to this one.
+        release_single_instance();
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION started{};
+        if (::CreateProcessW(executable_.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &started) == FALSE) {
+            const DWORD error = ::GetLastError();
+            // This instance goes on running: it takes its place back.
+            (void)claim_single_instance();
+            return support::fail("the program could not be started anew (" + support::windows_error_text(error) + ")");
+        }
+        UniqueHandle process(started.hProcess);
+        UniqueHandle thread(started.hThread);
+        hide_tray_icons();
+        // The new process may bring its window forward.
+        (void)::AllowSetForegroundWindow(started.dwProcessId);
+        exiting_ = true;
+        exit_code_ = 0;
+        ::PostQuitMessage(0);
+        return {};
+    });
+}
 
 void WinPlatform::post_to_main(std::function<void()> fn) { windows::post_to_main(std::move(fn)); }
 

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/platform.hpp"
@@ -143,13 +144,22 @@ public:
     // The message-only window's procedure (application.cpp): every message
     // of the facilities comes here and goes to the facility it belongs to.
     LRESULT on_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    // The top-level windows' procedure (windows.cpp): an answer for the
+    // messages it handles, nothing for the system's default handling.
+    std::optional<LRESULT> top_window_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 private:
     // application.cpp
     void start_primary();
     void finish_exit(int code);
     void log(const std::string& message) const;
-    void hide_tray_icons();    // tray.cpp: every icon leaves the notification area
+    void hide_tray_icons();  // tray.cpp: every icon leaves the notification area
+    // tray.cpp: the hidden tray window's procedure, its icons' events, the menu.
+    static LRESULT CALLBACK tray_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    void tray_icon_event(UINT event, UINT uid, POINT anchor);
+    void show_tray_menu(const std::string& icon_id, POINT anchor);
+    void show_pending_tray_image();
+    void balloon_clicked();    // notifications.cpp
     void save_window_state();  // window_state.cpp
 
     // Each facility's share of the message-only window's messages: an answer
@@ -164,10 +174,27 @@ private:
     // single_instance.cpp: takes the session's mutex; false when another
     // instance holds it (its window then has this start's arguments).
     support::Result<bool> claim_single_instance();
+    // Lets go of the mutex, so that a new start becomes the running instance (restart).
+    void release_single_instance();
 
     // windows.cpp
     void create_windows();
     std::shared_ptr<WindowRecord> find(const std::string& label) const;
+    std::shared_ptr<WindowRecord> find(HWND window) const;
+    std::shared_ptr<WindowRecord> create_window(const platform::WindowConfig& config);
+    void forget_window(HWND window);
+    void on_last_window_gone();
+    void deliver(const std::shared_ptr<WindowRecord>& record, const platform::WindowEvent& event);
+    void report_geometry(const std::shared_ptr<WindowRecord>& record);
+    // Runs fn with the window labelled `label` on the main thread; fails when there is none.
+    template <typename Fn>
+    auto on_window(const std::string& label, Fn fn) -> std::invoke_result_t<Fn&, WindowRecord&>;
+    bool dark_windows_ = false;
+
+    // window_state.cpp
+    void restore_window_state(WindowRecord& record);
+    void note_geometry(WindowRecord& record);
+    void schedule_state_save(WindowRecord& record);
 
     // deep_links.cpp
     void register_scheme_handler();
