@@ -1,27 +1,69 @@
-// The kestrune scheme: its registration for this user, start-up links and link events.
-// WORK IN PROGRESS: each operation here still fails with `not_built`.
+// Deep links: the scheme handler registration for this user, the links of the
+// first start and the "deep-link://new-url" events for links that a second
+// start hands over.
+#include <shlobj.h>
+
+#include <nlohmann/json.hpp>
+
+#include "support/shell_links.hpp"
+#include "support/utf16_windows.hpp"
+#include "windows/registry_values.hpp"
+#include "windows/scheme_entry.hpp"
 #include "windows/win_platform.hpp"
 
 namespace kestrune::windows {
 
 namespace {
-constexpr const char* not_built = "this part of the Windows program is not built yet";
+
+constexpr const char* deep_link_event = "deep-link://new-url";
+
 }  // namespace
 
-support::Result<std::vector<std::string>> WinPlatform::start_urls() { return std::vector<std::string>{}; }
+void WinPlatform::register_scheme_handler() {
+    if (executable_.empty()) return;
+    const SchemeValues values = scheme_values(executable_, support::utf8_to_wide(config_.product_name));
+    bool changed = false;
+    for (const auto& scheme : config_.deep_link_schemes) {
+        const auto written = register_scheme(HKEY_CURRENT_USER, support::utf8_to_wide(scheme), values);
+        if (!written) {
+            log("setup: the " + scheme + " links could not be registered (" + written.error() + ")");
+            continue;
+        }
+        changed = changed || *written;
+    }
+    // The shell reads associations anew.
+    if (changed) ::SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+}
 
-void WinPlatform::handle_cli_args(const std::vector<std::string>& args) { (void)args; }
+support::Result<std::vector<std::string>> WinPlatform::start_urls() {
+    // The program's own path is no link.
+    const std::vector<std::string> args(argv_.size() > 1 ? argv_.begin() + 1 : argv_.end(), argv_.end());
+    return support::deep_links_among(args, config_.deep_link_schemes);
+}
+
+void WinPlatform::handle_cli_args(const std::vector<std::string>& args) {
+    const auto links = support::deep_links_among(args, config_.deep_link_schemes);
+    if (links.empty()) return;
+    const std::string payload = nlohmann::json(links).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (is_main_thread())
+        emit(deep_link_event, payload);
+    else
+        windows::post_to_main([this, payload] { emit(deep_link_event, payload); });
+}
 
 void WinPlatform::listen(const std::string& event, std::function<void(const std::string&)> handler) {
     std::lock_guard lock(listeners_mutex_);
     listeners_[event].push_back(std::move(handler));
 }
 
-void WinPlatform::register_scheme_handler() { return; }
-
+// Main thread: the handlers run there, outside the listeners' lock.
 void WinPlatform::emit(const std::string& event, const std::string& payload) {
-    (void)event;
-    (void)payload;
+    std::vector<std::function<void(const std::string&)>> handlers;
+    {
+        std::lock_guard lock(listeners_mutex_);
+        if (const auto it = listeners_.find(event); it != listeners_.end()) handlers = it->second;
+    }
+    for (const auto& handler : handlers) handler(payload);
 }
 
 }  // namespace kestrune::windows

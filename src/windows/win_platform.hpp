@@ -134,6 +134,8 @@ public:
 
     // Connectivity (connectivity.cpp)
     support::Status watch_connectivity(std::function<void(platform::ConnectivityChange)> handler) override;
+    // Where the system's network notifications land, posted to the main thread (connectivity.cpp).
+    void network_changed();
 
     // Lifecycle (application.cpp)
     void exit(int code) override;
