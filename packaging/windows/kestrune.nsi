@@ -100,9 +100,10 @@ Var Relaunch
 
 !insertmacro MUI_LANGUAGE "English"
 
-; Asks a running Kestrune to end and waits for it. The first argument says
-; whether to ask the user first ("ask") or not ("quiet").
-!macro END_RUNNING_COPY UN
+; Asks a running Kestrune to end and waits for it. The argument on the stack
+; says whether to ask the user first ("ask") or not ("quiet"); UN is "un." in
+; the uninstaller, whose files are removed rather than replaced.
+!macro END_RUNNING_COPY UN WHAT
 Function ${UN}EndRunningCopy
   Exch $R0
   Push $0
@@ -114,7 +115,7 @@ Function ${UN}EndRunningCopy
   ${EndIf}
   System::Call 'kernel32::CloseHandle(p r0)'
   ${If} $R0 == "ask"
-    MessageBox MB_OKCANCEL|MB_ICONINFORMATION "${PRODUCT} is running. It will close so that its files can be replaced.$\r$\n$\r$\nChoose OK to close it and go on." /SD IDOK IDOK ask
+    MessageBox MB_OKCANCEL|MB_ICONINFORMATION "${PRODUCT} is running. It will close so that its files can be ${WHAT}.$\r$\n$\r$\nChoose OK to close it and go on." /SD IDOK IDOK ask
     SetErrorLevel 2
     Quit
   ${EndIf}
@@ -135,7 +136,7 @@ Function ${UN}EndRunningCopy
   ${If} $2 < ${END_WAIT_TICKS}
     Goto wait
   ${EndIf}
-  MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${PRODUCT} did not close within a minute, so its files cannot be replaced.$\r$\n$\r$\nQuit ${PRODUCT} from its icon in the notification area, then choose Retry. Nothing has been changed." /SD IDCANCEL IDRETRY ask
+  MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${PRODUCT} did not close within a minute, so its files cannot be ${WHAT}.$\r$\n$\r$\nQuit ${PRODUCT} from its icon in the notification area, then choose Retry. Nothing has been changed." /SD IDCANCEL IDRETRY ask
   SetErrorLevel 3
   Quit
   done:
@@ -145,8 +146,8 @@ Function ${UN}EndRunningCopy
   Pop $R0
 FunctionEnd
 !macroend
-!insertmacro END_RUNNING_COPY ""
-!insertmacro END_RUNNING_COPY "un."
+!insertmacro END_RUNNING_COPY "" "replaced"
+!insertmacro END_RUNNING_COPY "un." "removed"
 
 Function .onInit
   StrCpy $Passive 0

@@ -74,8 +74,9 @@ TEST(WindowsFeedTarget, WindowsX8664ThenTheKindInTheKeysAndTheEndpoint) {
 
     // A feed that names only windows-x86_64 serves this copy.
     const auto answer = update::interpret_feed_answer(
-        200, R"({"version":"0.5.0","platforms":{"linux-x86_64":{"url":"https://r.test/l","signature":"l"},)"
-             R"("windows-x86_64":{"url":"https://r.test/w.exe","signature":"w"}}})",
+        200,
+        R"({"version":"0.5.0","platforms":{"linux-x86_64":{"url":"https://r.test/l","signature":"l"},)"
+        R"("windows-x86_64":{"url":"https://r.test/w.exe","signature":"w"}}})",
         target);
     ASSERT_TRUE(answer.has_value()) << error_text(answer);
     ASSERT_TRUE(answer->has_value());
@@ -93,8 +94,7 @@ TEST(WindowsSetupLaunch, ThePathIsQuotedAndThePassiveUpdateSwitchesFollow) {
 TEST(WindowsSetupLaunch, ASetupProgramThatCannotStartIsAFailureWithTheSystemsReason) {
     TempDir folder;
     const auto started = start_setup(folder.path() / "Kestrune-setup.exe");
-    EXPECT_NE(error_text(started).find("the setup program did not start ("), std::string::npos)
-        << error_text(started);
+    EXPECT_NE(error_text(started).find("the setup program did not start ("), std::string::npos) << error_text(started);
 }
 
 TEST(WindowsUpdateFolder, EachDownloadGetsAFreshFolderOfItsOwn) {

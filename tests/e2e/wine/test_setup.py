@@ -21,7 +21,7 @@ import re
 import subprocess
 import unittest
 
-from harness import x11
+from harness import processes, x11
 from harness.waiting import holds_for, wait_until
 from harness.wine import MAIN_TITLE, WINE, WineProgram, exe_path, windows_user_dir
 from wine.test_tray import WineTrayCase
@@ -212,6 +212,62 @@ class SilentInstall(SetupCase):
         self.assertIn(f'"{program}" "%1"', [data.lower() for _, data in command.values()])
         # Installed, it can update itself: its start's check reached the feed.
         self.program.wait_for_log("the start's update check", lambda m: m == "updater: already current", timeout=40)
+
+
+class InteractiveInstall(SetupCase):
+    def press_in(self, window, key="Return"):
+        x11.activate_window(self.env, window)
+        wait_until(lambda: x11.active_window(self.env) == window, 10, "the setup's window to be active")
+        x11.press_keys(self.env, key)
+
+    def titled(self, title):
+        """The shown windows with that title (the uninstaller's pages end theirs with a space)."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(title)], env=self.env,
+                               capture_output=True, text=True, timeout=10, check=False).stdout.split()
+        return [int(w) for w in found if (x11.window_title(self.env, int(w)) or "").strip() == title]
+
+    def next_window(self, title, after=None):
+        """The shown window with that title that is not `after` (which must be gone first)."""
+        if after is not None:
+            wait_until(lambda: after not in self.titled(title), 30, f"the last {title!r} window to close")
+        window = wait_until(lambda: next(iter(self.titled(title)), None), 30, f"a window titled {title!r}")
+        self.wait_shown(window)
+        return window
+
+    def spawn_windows_program(self, name, *argv):
+        process = processes.spawn([WINE, *argv], env=self.env, stdout_path=os.path.join(self.out_dir, f"{name}.out"),
+                                  stderr_path=os.path.join(self.out_dir, f"{name}.err"))
+        self.addCleanup(processes.kill_tree, process)
+        return process
+
+    def test_the_pages_install_and_start_the_program_and_the_uninstaller_ends_it_and_keeps_the_settings(self):
+        settings = self.write_settings()
+        setup = self.spawn_windows_program("setup", SETUP)
+        window = self.next_window(f"Kestrune {VERSION} Setup")
+        self.screenshot("setup-welcome")
+        self.press_in(window)  # Install
+        wait_until(lambda: self.installed_version() == VERSION, 60, "the install")
+        self.screenshot("setup-finish")
+        self.press_in(window)  # Finish, with "Start Kestrune" ticked
+        wait_until(lambda: setup.poll() is not None, 30, "the setup program to end")
+        self.assertEqual(setup.returncode, 0)
+        wait_until(self.program.instances, 30, "the program started from the finish page")
+        self.wait_for_drawn_icon()
+
+        self.spawn_windows_program("uninstall", self.installed + r"\uninstall.exe")
+        # The running program first: the uninstaller asks, then asks it to end.
+        question = self.next_window("Uninstall Kestrune")
+        self.screenshot("uninstall-running-program")
+        self.press_in(question)  # OK
+        wait_until(lambda: not self.program.instances(), 30, "the running program to end")
+        confirm = self.next_window("Uninstall Kestrune", after=question)
+        self.press_in(confirm)  # Uninstall
+        wait_until(lambda: not os.path.exists(self.install_dir), 60, "the program's folder to go")
+        self.screenshot("uninstall-finish")
+        self.press_in(confirm)  # Finish
+        wait_until(lambda: not self.titled("Uninstall Kestrune"), 30, "the uninstaller to close")
+        self.assertIsNone(self.reg_values(UNINSTALL_KEY))
+        self.assert_settings_kept(settings)
 
 
 class Update(SetupCase):
