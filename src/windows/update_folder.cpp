@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "support/random.hpp"
 #include "support/utf16_windows.hpp"
@@ -32,6 +33,21 @@ support::Result<std::filesystem::path> make_update_folder(const std::filesystem:
     }
     return support::fail("could not make a folder for the update in " + support::wide_to_utf8(root.wstring()) + " (" +
                          support::windows_error_text(last_error) + ")");
+}
+
+void remove_update_folders(const std::filesystem::path& root) {
+    std::error_code error;
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(root, error)) {
+        const std::wstring name = entry.path().filename().wstring();
+        if (name.starts_with(support::utf8_to_wide(update_folder_prefix)) &&
+            entry.is_directory(error) && !entry.is_symlink(error))
+            found.push_back(entry.path());
+    }
+    for (const auto& folder : found) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
 }
 
 }  // namespace kestrune::windows

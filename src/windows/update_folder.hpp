@@ -17,4 +17,8 @@ support::Result<std::filesystem::path> user_temp_folder();
 // is already taken is never reused.
 support::Result<std::filesystem::path> make_update_folder(const std::filesystem::path& root);
 
+// Removes what earlier updates left under `root`: the folders named so, with
+// the setup programs that ran from them. A folder still in use stays.
+void remove_update_folders(const std::filesystem::path& root);
+
 }  // namespace kestrune::windows

@@ -27,6 +27,8 @@ support::Result<std::unique_ptr<platform::UpdaterHandle>> WinPlatform::obtain_up
     if (executable_.empty()) return support::fail("the program's own path is unknown");
     auto temp = user_temp_folder();
     if (!temp) return support::fail(temp.error());
+    // The setup program an earlier update ran is done by now.
+    remove_update_folders(*temp);
 
     WindowsUpdaterSettings settings;
     settings.endpoint = updater_settings_.updater_endpoint;

@@ -113,6 +113,16 @@ TEST(WindowsUpdateFolder, EachDownloadGetsAFreshFolderOfItsOwn) {
     }
     EXPECT_FALSE(make_update_folder(root.path() / "missing").has_value());
 
+    // What updates left goes; anything else stays.
+    write_file(*first / "Kestrune-setup.exe", "MZ");
+    fs::create_directory(root.path() / "kestrune-notes");
+    write_file(root.path() / "kestrune-update-file", "not a folder");
+    remove_update_folders(root.path());
+    EXPECT_FALSE(fs::exists(*first));
+    EXPECT_FALSE(fs::exists(*second));
+    EXPECT_TRUE(fs::is_directory(root.path() / "kestrune-notes"));
+    EXPECT_TRUE(fs::is_regular_file(root.path() / "kestrune-update-file"));
+
     const auto temp = user_temp_folder();
     ASSERT_TRUE(temp.has_value()) << error_text(temp);
     EXPECT_TRUE(fs::is_directory(*temp)) << *temp;

@@ -287,6 +287,7 @@ class Update(SetupCase):
         x11.press_keys(self.env, "Return")
         self.assertEqual(self.program.wait_for_exit(timeout=60), 0)
         self.assertIn("updater: the setup program runs; Kestrune ends for it", self.program.log_messages())
+        self.assertEqual(len(self.update_folders()), 1, "the setup program's own folder in the temporary folder")
 
         wait_until(lambda: self.installed_version() == NEXT_VERSION, 60, f"the uninstall entry to say {NEXT_VERSION}")
         # Started again by the setup program, not by the test: its window comes back.
@@ -298,6 +299,8 @@ class Update(SetupCase):
         self.assert_settings_kept(settings)
         paths = [r["path"] for r in self.dev.requests() if r.get("listener") == "feed"]
         self.assertIn("/windows/latest.json", paths)
+        # The new version's first check takes away the folder the setup program ran from.
+        wait_until(lambda: not self.update_folders(), 40, "the downloaded setup program's folder to go")
         self.assertIn(f"/packages/Kestrune-{NEXT_VERSION}-setup.exe", paths)
 
     def test_a_tampered_package_is_refused_before_anything_runs_and_the_program_keeps_running(self):
