@@ -40,8 +40,8 @@ void remove_update_folders(const std::filesystem::path& root) {
     std::vector<std::filesystem::path> found;
     for (const auto& entry : std::filesystem::directory_iterator(root, error)) {
         const std::wstring name = entry.path().filename().wstring();
-        if (name.starts_with(support::utf8_to_wide(update_folder_prefix)) &&
-            entry.is_directory(error) && !entry.is_symlink(error))
+        if (name.starts_with(support::utf8_to_wide(update_folder_prefix)) && entry.is_directory(error) &&
+            !entry.is_symlink(error))
             found.push_back(entry.path());
     }
     for (const auto& folder : found) {

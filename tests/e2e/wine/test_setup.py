@@ -47,7 +47,7 @@ NEXT_VERSION = _cmake_value(r'set\(KESTRUNE_NEXT_VERSION "([^"]+)"')
 SETUP = os.path.join(BUILD, f"Kestrune-{VERSION}-setup.exe")
 NEXT_SETUP = os.path.join(BUILD, "release-next", f"Kestrune-{NEXT_VERSION}-setup.exe")
 PROGRAM = os.path.join(BUILD, "packaging", "windows", "installer-stage", "kestrune.exe")
-NEXT_PROGRAM = os.path.join(BUILD, "packaging", "windows", "installer_next_unsigned-stage", "kestrune.exe")
+NEXT_PROGRAM = os.path.join(BUILD, "packaging", "windows", "installer_next_setup-stage", "kestrune.exe")
 
 
 def digest(path):
