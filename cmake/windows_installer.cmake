@@ -16,8 +16,8 @@ if(NOT signed EQUAL 0)
 endif()
 
 # The webview's loader and its licence go beside the program when the build has them.
-file(GLOB beside LIST_DIRECTORIES false ${BUILD_DIR}/WebView2Loader.dll ${BUILD_DIR}/WebView2*LICENSE*
-     ${BUILD_DIR}/WebView2*License* ${BUILD_DIR}/WebView2*licence*)
+# (the build copies the loader and Microsoft's LICENSE.txt for it beside kestrune.exe).
+file(GLOB beside LIST_DIRECTORIES false ${BUILD_DIR}/WebView2Loader.dll ${BUILD_DIR}/LICENSE.txt)
 set(files_nsh "")
 set(unfiles_nsh "")
 foreach(file IN LISTS beside)

@@ -9,6 +9,10 @@ and the process entry). A folder may include its own files and those of the
 folders listed for it. Only the backend includes GTK, WebKit, GLib, dbusmenu or
 X11 headers.
 
+The two backends stay apart: the Windows backend (windows/) includes no
+desktop toolkit or POSIX header and nothing of linux/; the Linux backend
+(linux/) includes no Windows header and nothing of windows/.
+
 The core is portable: outside the backends (linux/, windows/) only the files of
 a per-OS pair, name_posix.cpp and name_windows.cpp (and *_windows.hpp helpers
 for the latter), include an operating system's headers (<unistd.h>, <sys/...>,
@@ -51,6 +55,44 @@ OS_HEADERS = re.compile(
     re.IGNORECASE,
 )
 BACKENDS = {"linux", "windows"}
+# The Windows SDK's headers, by name: the ones the core's pair files use
+# (above) and the ones the Windows backend uses.
+WINDOWS_HEADERS = re.compile(
+    r"#\s*include\s*<("
+    r"windows|winsock|winsock2|ws2tcpip|ws2def|ws2ipdef|winbase|windef|winuser|winnt|winerror|wincrypt|winhttp|"
+    r"wininet|winreg|shlobj|shellapi|shlwapi|objbase|combaseapi|knownfolders|processthreadsapi|synchapi|"
+    r"iphlpapi|tlhelp32|userenv|mswsock|afunix|commctrl|dwmapi|shellscalingapi|shobjidl|shobjidl_core|unknwn|"
+    r"wtsapi32|netioapi|netlistmgr|powrprof|objidl|oleauto|propkey|winres|wrl|wil|dbt|mmsystem|uxtheme"
+    r")\.h>",
+    re.IGNORECASE,
+)
+POSIX_HEADERS = re.compile(
+    r"#\s*include\s*<((sys|arpa|netinet|net|linux|asm|bits|mach)/[^>]+"
+    r"|(unistd|fcntl|poll|signal|pthread|dlfcn|netdb|sched|semaphore|spawn|dirent|pwd|grp|termios|syslog|"
+    r"execinfo|ifaddrs|link|elf|err|libgen|strings|utime|wordexp|glob|fnmatch)\.h)>"
+)
+
+
+def backend_problems(src: pathlib.Path):
+    """The backends' own rules: each uses its own system's headers only, and not the other backend."""
+    for path in sorted(src.rglob("*")):
+        if path.suffix not in {".cpp", ".hpp", ".h", ".in", ".rc"}:
+            continue
+        rel = path.relative_to(src).as_posix()
+        folder = rel.split("/")[0]
+        if folder not in BACKENDS:
+            continue
+        other = "linux" if folder == "windows" else "windows"
+        for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+            if folder == "linux" and WINDOWS_HEADERS.search(line):
+                yield f"{rel}:{number}: a Windows header in the Linux backend: {line.strip()}"
+            if folder == "windows" and DESKTOP_HEADERS.search(line):
+                yield f"{rel}:{number}: a desktop toolkit header in the Windows backend: {line.strip()}"
+            if folder == "windows" and POSIX_HEADERS.search(line):
+                yield f"{rel}:{number}: a POSIX header in the Windows backend: {line.strip()}"
+            match = OURS.search(line)
+            if match and match.group(1).split("/")[0] == other:
+                yield f"{rel}:{number}: the {folder}/ backend includes the {other}/ backend's {match.group(1)}"
 PER_OS_FILE = re.compile(r"_(posix|windows)\.cpp$|_windows\.hpp$")
 
 
@@ -69,7 +111,7 @@ def problems(src: pathlib.Path):
         for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
             if DESKTOP_HEADERS.search(line):
                 yield f"{rel}:{number}: a desktop toolkit header below the backend: {line.strip()}"
-            if OS_HEADERS.search(line) and not PER_OS_FILE.search(rel):
+            if (OS_HEADERS.search(line) or WINDOWS_HEADERS.search(line)) and not PER_OS_FILE.search(rel):
                 yield (f"{rel}:{number}: an operating system header in a portable core file (only name_posix.cpp "
                        f"and name_windows.cpp include them): {line.strip()}")
             match = OURS.search(line)
@@ -86,7 +128,7 @@ def problems(src: pathlib.Path):
 
 def main() -> int:
     src = pathlib.Path(__file__).resolve().parent.parent / "src"
-    found = list(problems(src))
+    found = list(problems(src)) + list(backend_problems(src))
     for line in found:
         print(line)
     if found:

@@ -16,11 +16,15 @@ PACKAGES="
   at-spi2-core fonts-dejavu-core
   desktop-file-utils appstream lintian dpkg-dev file libglib2.0-bin
   chromium
-  bubblewrap xdg-dbus-proxy
+  bubblewrap xdg-dbus-proxy xdg-desktop-portal
   clang-19 libclang-rt-19-dev clang-format-19 clang-tidy-19
   g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev autoconf automake libtool patch
   nsis osslsigncode
 "
+# npm fetches the WebView2 SDK for the Windows build (scripts/windows_deps.sh).
+# A machine whose Node.js already brings npm keeps it: Debian's npm package
+# would want Debian's nodejs in its place.
+command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"
 
 missing=""
 for p in $PACKAGES; do

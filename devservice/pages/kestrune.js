@@ -146,8 +146,10 @@
     }
   }
 
-  // Builders for the arguments of buttons with data-args="<name>".
+  // Builders for the arguments of buttons with data-args="<name>", read from
+  // the page's inputs when the button is clicked.
   const argBuilders = {};
+  function registerArgs(name, build) { argBuilders[name] = build; }
 
   // Every <button data-command="..."> runs its command.
   function bindCommandButtons(onAnswer) {
@@ -431,7 +433,7 @@
 
   window.Kestrune = {
     config, storageKeys, session, saveSession, clearSession, api, invoke, runCommand, showOutcome, errorText,
-    bindCommandButtons, renderShellPanel, shellState, mountTimerCard, formatElapsed, report, setText,
+    bindCommandButtons, registerArgs, renderShellPanel, shellState, mountTimerCard, formatElapsed, report, setText,
   };
 
   document.addEventListener('DOMContentLoaded', () => {

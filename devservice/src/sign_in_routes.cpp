@@ -6,6 +6,9 @@
 namespace kestrune::devservice {
 namespace {
 
+// The provider's page after its sign-in page.
+constexpr const char* provider_next_path = "/signin/next";
+
 constexpr const char* style =
     "<style>body{font-family:system-ui,sans-serif;background:#f8fafc;color:#0f172a;display:grid;"
     "place-items:center;min-height:100vh;margin:0}main{background:#fff;border:1px solid #e2e8f0;"
@@ -106,11 +109,16 @@ void browser_sign_in_route(Services& services, const httplib::Request& req, http
     res.set_redirect(desktop_return_url(port, lstate, issue_sign_in_code(services.store, *account)), 303);
 }
 
-void provider_page_route(Services&, const httplib::Request&, httplib::Response& res) {
+void provider_page_route(Services& services, const httplib::Request& req, httplib::Response& res) {
+    // A test switch: the first page moves on to the next by itself after a second.
+    const bool moves_on = req.path != provider_next_path && provider_navigates(services.switches);
     send_html(res, 200, "Identity provider — Sign in",
               "<h1>Identity provider</h1><p>A stand-in for the identity provider's account sign-in pages. In "
               "Kestrune Desktop this page does not stay open: sign-in continues in your browser.</p>" +
-                  sign_in_form("/signin", "dev@kestrune.test", "", "", ""));
+                  sign_in_form("/signin", "dev@kestrune.test", "", "", "") +
+                  (moves_on ? std::string("<script>setTimeout(function () { location.assign('") + provider_next_path +
+                                  "'); }, 1000);</script>"
+                            : std::string()));
 }
 
 // Signing in on the provider from a plain browser ends on the service's callback page.
@@ -139,6 +147,7 @@ void add_provider_routes(httplib::Server& server, Services& services) {
     };
     server.Get("/", bind(provider_page_route));
     server.Get("/signin", bind(provider_page_route));
+    server.Get(provider_next_path, bind(provider_page_route));
     server.Post("/signin", bind(provider_sign_in_route));
     server.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
 }

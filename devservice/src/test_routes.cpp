@@ -1,6 +1,7 @@
 #include "test_routes.hpp"
 
 #include <charconv>
+#include <optional>
 
 #include "http_json.hpp"
 
@@ -27,10 +28,11 @@ nlohmann::ordered_json modes_json(Services& services) {
             {"pages", behaviour_text(pages.behaviour)},
             {"runningDelayMs", running.delay.count()},
             {"stopDelayMs", stop.delay.count()},
-            {"pagesDelayMs", pages.delay.count()}};
+            {"pagesDelayMs", pages.delay.count()},
+            {"provider", provider_navigates(services.switches) ? "navigates" : "normal"}};
 }
 
-// ?running=<behaviour>&stop=<behaviour>&pages=<normal|slow|503|down>&delay_ms=<n>
+// ?running=<behaviour>&stop=<behaviour>&pages=<normal|slow|503|down>&provider=<normal|navigates>&delay_ms=<n>
 void mode_route(Services& services, const httplib::Request& req, httplib::Response& res) {
     std::chrono::milliseconds delay{12'000};
     if (req.has_param("delay_ms")) {
@@ -47,6 +49,13 @@ void mode_route(Services& services, const httplib::Request& req, httplib::Respon
         if (behaviour != Behaviour::normal && behaviour != Behaviour::slow && behaviour != Behaviour::unavailable &&
             behaviour != Behaviour::down)
             return send_error(res, 400, "pages takes normal, slow, 503 or down");
+    }
+    std::optional<bool> navigates;
+    if (req.has_param("provider")) {
+        const std::string provider = req.get_param_value("provider");
+        if (provider != "normal" && provider != "navigates")
+            return send_error(res, 400, "provider takes normal or navigates");
+        navigates = provider == "navigates";
     }
     for (const char* endpoint : {"running", "stop"})
         if (req.has_param(endpoint) && behaviour_from_text(req.get_param_value(endpoint)) == Behaviour::down)
@@ -71,6 +80,7 @@ void mode_route(Services& services, const httplib::Request& req, httplib::Respon
             set_pages_mode(services.switches, mode);
         }
     }
+    if (navigates) set_provider_navigates(services.switches, *navigates);
     send_json(res, 200, modes_json(services));
 }
 

@@ -59,6 +59,16 @@ void set_pages_mode(TestSwitches& switches, EndpointMode mode) {
     switches.wake.notify_all();
 }
 
+bool provider_navigates(TestSwitches& switches) {
+    std::scoped_lock lock(switches.mutex);
+    return switches.provider_navigates;
+}
+
+void set_provider_navigates(TestSwitches& switches, bool navigates) {
+    std::scoped_lock lock(switches.mutex);
+    switches.provider_navigates = navigates;
+}
+
 void hold_page(TestSwitches& switches) {
     std::unique_lock lock(switches.mutex);
     if (switches.pages.behaviour != Behaviour::slow) return;
@@ -80,6 +90,7 @@ void reset(TestSwitches& switches) {
         switches.running = {};
         switches.stop = {};
         switches.pages = {};
+        switches.provider_navigates = false;
         ++switches.epoch;
     }
     switches.wake.notify_all();

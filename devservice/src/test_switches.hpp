@@ -28,9 +28,12 @@ struct EndpointMode {
 struct TestSwitches {
     std::mutex mutex;
     std::condition_variable wake;
-    EndpointMode running;     // GET .../time-entries/timer/running
-    EndpointMode stop;        // POST .../time-entries/timer/stop
-    EndpointMode pages;       // the HTML pages (normal, slow or 503: both copies; down: the trusted one)
+    EndpointMode running;  // GET .../time-entries/timer/running
+    EndpointMode stop;     // POST .../time-entries/timer/stop
+    EndpointMode pages;    // the HTML pages (normal, slow or 503: both copies; down: the trusted one)
+    // The provider's sign-in page moves on by itself to its next page, as a
+    // real provider's page may while the window is on its way elsewhere.
+    bool provider_navigates = false;
     std::uint64_t epoch = 0;  // moves on at every reset, ending slow answers early
     bool shutting_down = false;
 };
@@ -45,6 +48,8 @@ EndpointMode pages_mode(TestSwitches& switches);
 void set_running_mode(TestSwitches& switches, EndpointMode mode);
 void set_stop_mode(TestSwitches& switches, EndpointMode mode);
 void set_pages_mode(TestSwitches& switches, EndpointMode mode);
+bool provider_navigates(TestSwitches& switches);
+void set_provider_navigates(TestSwitches& switches, bool navigates);
 
 // Waits `delay`, or less when the switches are reset or the service shuts down.
 void wait_slowly(TestSwitches& switches, std::chrono::milliseconds delay);

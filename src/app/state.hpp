@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -78,6 +79,9 @@ struct AppState {
     std::atomic<bool> poll_now{false};
     // Wakes the poller, which otherwise sleeps until its next poll is due; rung after poll_now is set.
     support::Doorbell poller_doorbell;
+    // When the last early poll for something the user did was asked for
+    // (monotonic milliseconds; none yet: the lowest value).
+    std::atomic<std::int64_t> last_early_poll_ms{std::numeric_limits<std::int64_t>::min()};
     // Raised by the poller after every request it sent, answered or not, and
     // rung then (nobody waits on it but a question about time away).
     std::atomic<std::uint64_t> poll_answers{0};

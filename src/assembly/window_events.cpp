@@ -1,9 +1,15 @@
 #include "app/log.hpp"
 #include "assembly/lifecycle.hpp"
+#include "tray/poller.hpp"
 
 namespace kestrune::app {
 
 platform::WindowEventReply on_main_window_event(App& app, const platform::WindowEvent& event) {
+    if (event.kind == platform::WindowEventKind::Unfocused) {
+        // The user may have changed the timer in the page.
+        tray::ask_for_early_poll(app);
+        return platform::WindowEventReply::Proceed;
+    }
     if (event.kind != platform::WindowEventKind::CloseRequested) return platform::WindowEventReply::Proceed;
     // Decided at each press: a panel may come or go while the program runs. An
     // icon that cannot be asked about counts as not shown.

@@ -122,7 +122,7 @@ void on_page_load_outcome(app::App& app, const std::string& label, const platfor
     OfflinePageText text;
     text.product_name = app.config.product_name;
     text.host = host_of(retry_url);
-    text.error = error;
+    text.error = outcome.words.empty() ? error : outcome.words;
     text.retry_in_seconds = delay.count();
     (void)app.platform.show_offline_page(label, offline_page_html(text));
 }

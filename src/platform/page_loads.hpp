@@ -22,8 +22,11 @@ enum class PageLoadResult {
 struct PageLoadOutcome {
     PageLoadResult result = PageLoadResult::Loaded;
     std::string url;    // the page that was loaded or tried
-    std::string error;  // what went wrong, in words (failures only)
+    std::string error;  // what went wrong, in words (failures only); the log's text
     int status = 0;     // HTTP status of the main document, when known
+    // The error in the user's words where the shell can tell them (a refused
+    // connection, a name not found...): the offline page shows these instead.
+    std::string words;
 };
 
 }  // namespace kestrune::platform

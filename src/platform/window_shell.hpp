@@ -17,7 +17,8 @@
 
 namespace kestrune::platform {
 
-enum class WindowEventKind { CloseRequested, Moved, Resized, Focused, Unfocused, Destroyed };
+// Hidden: the window was hidden (by the program or the user), not minimized.
+enum class WindowEventKind { CloseRequested, Moved, Resized, Focused, Unfocused, Hidden, Destroyed };
 
 struct WindowEvent {
     WindowEventKind kind = WindowEventKind::CloseRequested;
@@ -42,6 +43,10 @@ public:
     // keeps: no work on the main thread (the page watch reads it). Fails
     // when there is no such window or no page yet.
     virtual support::Result<std::string> webview_url(const std::string& label) = 0;
+    // Whether a new document is on its way in the webview (a load that has not
+    // committed yet, whoever started it), from the same copy as webview_url.
+    // Fails when there is no such window.
+    virtual support::Result<bool> webview_loading(const std::string& label) = 0;
     // Blocks the calling worker thread until the URL copies that webview_url
     // answers from may have changed since `seen` (a count the backend raises
     // at every change, 0 before the first), or until `timeout` has passed

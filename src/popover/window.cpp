@@ -7,6 +7,7 @@
 #include "bridge/trusted_page.hpp"
 #include "popover/placement.hpp"
 #include "popover/position_file.hpp"
+#include "tray/poller.hpp"
 
 namespace kestrune::popover {
 
@@ -76,6 +77,11 @@ platform::WindowEventReply on_popover_window_event(app::App& app, const platform
         case platform::WindowEventKind::CloseRequested:
             (void)app.platform.hide(label);
             return platform::WindowEventReply::CancelClose;
+        case platform::WindowEventKind::Hidden:
+        case platform::WindowEventKind::Unfocused:
+            // A timer started or stopped in the window shows in the tray now, not at the next poll.
+            tray::ask_for_early_poll(app);
+            break;
         default: break;
     }
     return platform::WindowEventReply::Proceed;

@@ -105,6 +105,16 @@ void follow_tray(app::App& app, ReminderLoopState& state, std::int64_t now_ms) {
     if (!tray_state.session) withdraw_reminder(app, state);
     state.session = tray_state.session;
 
+    // While the service cannot be reached the tray shows no timer, but that
+    // says nothing of the user's: the last timer known is kept (and with it
+    // the long-timer notice's start), and the time before the first answer
+    // does not count towards a reminder.
+    if (tray_state.session && tray_state.poll_failed) {
+        state.in_doubt = true;
+        return;
+    }
+    if (std::exchange(state.in_doubt, false)) state.since_ms = std::max(state.since_ms, now_ms);
+
     const auto& running = tray_state.running;
     if (running && !state.running) withdraw_reminder(app, state);
     if (state.running && !running) state.since_ms = std::max(state.since_ms, now_ms);  // the last stop
@@ -115,7 +125,7 @@ void follow_tray(app::App& app, ReminderLoopState& state, std::int64_t now_ms) {
 
 // The long-timer notice: once per timer start. The moment it is due, when later.
 std::optional<std::int64_t> long_timer_step(app::App& app, ReminderLoopState& state, std::int64_t now_ms) {
-    if (!state.running || !state.prefs) return std::nullopt;
+    if (!state.running || !state.prefs || state.in_doubt) return std::nullopt;
     const auto& running = *state.running;
     const auto& long_timer_hours = state.prefs->long_timer_hours;
     if (!long_timer_hours || state.long_timer_noticed == running.started_at) return std::nullopt;
@@ -130,7 +140,7 @@ std::optional<std::int64_t> long_timer_step(app::App& app, ReminderLoopState& st
 
 // The "No timer is running" reminder. The moment it is due next.
 std::optional<std::int64_t> no_timer_step(app::App& app, ReminderLoopState& state, std::int64_t now_ms) {
-    if (state.running || !state.prefs) return std::nullopt;
+    if (state.running || !state.prefs || state.in_doubt) return std::nullopt;
     const ReminderPrefs& prefs = *state.prefs;
     const std::int64_t since_ms = std::max(state.since_ms, state.not_before_ms);
     const auto due = reminder_due(prefs, since_ms, now_ms);

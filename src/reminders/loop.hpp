@@ -47,7 +47,10 @@ struct ReminderLoopState {
     std::optional<ReminderPrefs> prefs;  // as last read
     std::uint64_t prefs_seen = 0;        // reminder_prefs_changes when they were read
     std::optional<tray::Session> session;
-    std::optional<tray::RunningTimer> running;
+    std::optional<tray::RunningTimer> running;  // the last one known
+    // The latest poll failed: whether a timer runs is not known, so neither
+    // reminder comes; the count starts again from the first answer.
+    bool in_doubt = false;
     // The latest of the session's arrival, the last stop and the last reminder.
     std::int64_t since_ms = 0;
     std::int64_t not_before_ms = 0;  // "Not today": none of the reminders before this

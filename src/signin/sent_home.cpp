@@ -4,27 +4,31 @@
 
 #include "bridge/page_retry.hpp"
 #include "bridge/trusted_page.hpp"
+#include "support/url.hpp"
 
 namespace kestrune::signin {
 
-void note_sent_home(app::App& app, const std::string& label, const std::string& home_url, const std::string& from_url,
+void note_sent_home(app::App& app, const std::string& label, const std::string& home_url,
                     std::optional<std::string> browser_error) {
-    app.state.sent_home.with([&](SentHomeWindows& sent) {
-        sent.windows[label] = SentHome{home_url, from_url, true, std::move(browser_error)};
-    });
+    app.state.sent_home.with(
+        [&](SentHomeWindows& sent) { sent.windows[label] = SentHome{home_url, std::move(browser_error)}; });
 }
 
 void forget_sent_home(app::App& app, const std::string& label) {
     app.state.sent_home.with([&](SentHomeWindows& sent) { sent.windows.erase(label); });
 }
 
-bool on_the_way_home(app::App& app, const std::string& label, const std::string& current_url) {
-    return app.state.sent_home.with([&](SentHomeWindows& sent) {
+std::optional<SentHome> sent_home(app::App& app, const std::string& label) {
+    return app.state.sent_home.with([&](const SentHomeWindows& sent) -> std::optional<SentHome> {
         const auto it = sent.windows.find(label);
-        if (it == sent.windows.end() || !it->second.loading) return false;
-        if (current_url != it->second.from_url) it->second.loading = false;
-        return it->second.loading;
+        if (it == sent.windows.end()) return std::nullopt;
+        return it->second;
     });
+}
+
+bool on_provider_pages(const app::Config& config, const std::string& url) {
+    const auto parsed = support::parse_url(url);
+    return parsed && parsed->host == config.identity_provider_host;
 }
 
 std::string sign_in_event_detail(const std::optional<std::string>& browser_error) {
@@ -39,17 +43,20 @@ std::string sign_in_event_detail(const std::optional<std::string>& browser_error
 }
 
 void on_sent_home_outcome(app::App& app, const std::string& label, const platform::PageLoadOutcome& outcome) {
+    // A load replaced by another (the way home by the user's or the provider
+    // page's next step, that one by the way home sent again) is no end: the
+    // one that took its place ends later. Nor is a load of the provider's own.
+    if (outcome.result == platform::PageLoadResult::Cancelled || on_provider_pages(app.config, outcome.url)) return;
     // A load that ended well names the view's URL as it is then: the end of the
     // provider page's own load, reported after the way home was asked for,
-    // already names the home page. Only a new document is the home page's.
+    // already names the home page. Only a new document off the provider's
+    // pages is the end of the trip.
     const auto url = app.platform.webview_url(label);
     const bool loaded = outcome.result == platform::PageLoadResult::Loaded;
+    if (loaded && (!url || on_provider_pages(app.config, *url))) return;
     const auto trip = app.state.sent_home.with([&](SentHomeWindows& sent) -> std::optional<SentHome> {
         const auto it = sent.windows.find(label);
         if (it == sent.windows.end()) return std::nullopt;
-        // The provider page's own load, cancelled by the way home, is old news.
-        if (outcome.url == it->second.from_url) return std::nullopt;
-        if (loaded && (!url || *url == it->second.from_url)) return std::nullopt;
         SentHome ended = std::move(it->second);
         sent.windows.erase(it);
         return ended;

@@ -5,7 +5,6 @@
 #include "app/log.hpp"
 #include "bridge/page_retry.hpp"
 #include "signin/sent_home.hpp"
-#include "support/url.hpp"
 
 namespace kestrune::signin {
 
@@ -37,7 +36,8 @@ void tell_browser_failed(app::App& app, const std::string& error, const std::str
     (void)app.spawn("sign-in-dialog", [&app, text] { (void)app.platform.message_dialog(text); });
 }
 
-void hand_off(app::App& app, SignInWatch& watch, const WatchedWindow& window, const std::string& from_url) {
+// False when the window could not be sent home (the browser opened all the same).
+bool hand_off(app::App& app, const WatchedWindow& window, SignInWatch& watch) {
     const auto listener = watch.start_listener(app);
     const std::string label = window.label;
     if (listener)
@@ -52,9 +52,25 @@ void hand_off(app::App& app, SignInWatch& watch, const WatchedWindow& window, co
         tell_browser_failed(app, opened.error(), sign_in_url);
     }
     const std::string home_url = app.config.web_url(window.home_path);
-    note_sent_home(app, label, home_url, from_url, std::move(browser_error));
+    note_sent_home(app, label, home_url, std::move(browser_error));
     bridge::note_navigation(app, label);
-    if (!app.platform.navigate(label, home_url)) forget_sent_home(app, label);
+    if (app.platform.navigate(label, home_url)) return true;
+    forget_sent_home(app, label);
+    return false;
+}
+
+// The sign-in is in the browser already; the window is still on the
+// provider's pages (its way home gave way to the user's or the page's next
+// step, which ended there): home again, once nothing is on its way any more.
+void send_home_again(app::App& app, const WatchedWindow& window, const SentHome& trip,
+                     std::chrono::steady_clock::time_point& sent_at) {
+    const auto loading = app.platform.webview_loading(window.label);
+    if (!loading || *loading) return;  // whatever comes next decides
+    const auto now = app.clock.monotonic();
+    if (now - sent_at < send_home_again_spacing) return;
+    sent_at = now;
+    bridge::note_navigation(app, window.label);
+    (void)app.platform.navigate(window.label, trip.home_url);  // tried again at the next pass if it failed
 }
 
 }  // namespace
@@ -66,34 +82,37 @@ std::string browser_sign_in_url(const app::Config& config, const std::optional<L
 }
 
 bool sign_in_watch_tick(app::App& app, SignInWatch& watch) {
-    bool on_provider_pages = false;
+    bool on_provider = false;
     for (const auto& window : watched_windows) {
         // From the backend's copy of the committed URL: a pass that finds
         // nothing to do asks the main thread nothing.
         const auto current = app.platform.webview_url(window.label);
         if (!current) continue;
-        // Sent home already and that page is still loading (any other
-        // committed page ends the wait): once it has committed, failed or
-        // given way, the window is looked at again.
-        const bool homing = on_the_way_home(app, window.label, *current);
         const auto cleared = watch.cleared.find(window.label);
         if (cleared != watch.cleared.end() && cleared->second == *current) continue;
-        const auto url = support::parse_url(*current);
-        if (!url || url->host != app.config.identity_provider_host) {
+        if (!on_provider_pages(app.config, *current)) {
             watch.cleared[window.label] = *current;
+            watch.sent_home_at.erase(window.label);  // that sign-in is over
             continue;
         }
-        on_provider_pages = true;
-        if (homing) continue;
+        on_provider = true;
+
+        if (const auto sent_at = watch.sent_home_at.find(window.label); sent_at != watch.sent_home_at.end()) {
+            if (const auto trip = sent_home(app, window.label)) {
+                send_home_again(app, window, *trip, sent_at->second);
+                continue;
+            }
+            watch.sent_home_at.erase(sent_at);  // a load of the window ended off the provider's pages
+        }
 
         const std::uint64_t now = wall_millis_or_zero(app);
         const std::uint64_t last = app.state.last_bounce_ms.load();
         const std::uint64_t since = now > last ? now - last : 0;
         if (since < bounce_spacing_ms) continue;
         app.state.last_bounce_ms.store(now);
-        hand_off(app, watch, window, *current);
+        if (hand_off(app, window, watch)) watch.sent_home_at[window.label] = app.clock.monotonic();
     }
-    return on_provider_pages;
+    return on_provider;
 }
 
 }  // namespace kestrune::signin

@@ -1,5 +1,6 @@
 // The sign-in watch's plain records, held in the state record: per window,
-// the trip home the watch sent it on at its last hand-off.
+// the sign-in it handed to the browser, until the window shows a page off
+// the identity provider's again.
 #pragma once
 
 #include <map>
@@ -9,9 +10,7 @@
 namespace kestrune::signin {
 
 struct SentHome {
-    std::string home_url;                      // where the watch sent the window
-    std::string from_url;                      // the provider's page it was on then
-    bool loading = true;                       // that navigation is still under way
+    std::string home_url;                      // where the watch sends the window
     std::optional<std::string> browser_error;  // the browser could not be started (none: it opened)
 };
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "support/thread.hpp"
+#include "support/thread_windows.hpp"
 #include "support/utf16_windows.hpp"
 
 // In kernel32 since Windows 10 1607; mingw-w64's headers do not declare them.
@@ -36,21 +37,23 @@ std::string current_thread_name() {
     return name.empty() ? "unnamed" : name;
 }
 
+bool executable_process_name(std::wstring_view path, char* out, std::size_t size) {
+    if (size == 0) return false;
+    out[0] = '\0';
+    std::wstring_view name = path;
+    if (const auto slash = name.find_last_of(L"\\/"); slash != std::wstring_view::npos) name.remove_prefix(slash + 1);
+    if (name.size() > 4 && _wcsnicmp(name.data() + name.size() - 4, L".exe", 4) == 0) name.remove_suffix(4);
+    // As ps shows it: at most 15 bytes, cut between characters.
+    return wide_to_utf8_prefix(name, out, size < 16 ? size : 16) > 0;
+}
+
 bool process_name(char* out, std::size_t size) {
     if (size == 0) return false;
     out[0] = '\0';
     wchar_t path[MAX_PATH];
     const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return false;
-    std::wstring_view name(path, length);
-    if (const auto slash = name.find_last_of(L"\\/"); slash != std::wstring_view::npos) name.remove_prefix(slash + 1);
-    if (name.size() > 4 && _wcsicmp(name.data() + name.size() - 4, L".exe") == 0) name.remove_suffix(4);
-    // As ps shows it: at most 15 bytes.
-    const int got = ::WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), out,
-                                          static_cast<int>(size < 16 ? size - 1 : 15), nullptr, nullptr);
-    if (got <= 0) return false;
-    out[got] = '\0';
-    return true;
+    return executable_process_name(std::wstring_view(path, length), out, size);
 }
 
 support::Status run_with_stack(std::size_t stack_size, const std::function<void()>& body) {

@@ -31,6 +31,7 @@ std::optional<RunningTimer> timer_from_body(const std::string& body) {
 bool apply_poll_result(TrayState& state, std::uint64_t generation, const PollResult& result) {
     // Any answer, even a 401 or a body that does not parse, ends an outage.
     state.unreachable = result.failing;
+    state.poll_failed = result.kind == PollResult::Kind::failure;
     if (state.generation != generation) return false;  // the session changed while the request was out
     switch (result.kind) {
         case PollResult::Kind::rejected:
@@ -78,20 +79,22 @@ bool poll_tick(app::App& app, PollerState& state, net::HttpClient& client) {
     }
     result.failing = state.failures >= poll_failure_threshold;
 
-    // The away watch and the reminders are woken only when the running timer changes, so that
-    // polls that change nothing never wake it.
+    // The away watch is woken only when the running timer changes, and the
+    // reminders also when polls start or stop failing, so that polls that
+    // change nothing never wake them.
     bool timer_changed = false;
+    bool failing_changed = false;
     const bool applied = app.state.tray_state.with([&](TrayState& s) {
         const auto before = s.running;
+        const bool failed_before = s.poll_failed;
         const bool done = apply_poll_result(s, generation, result);
         timer_changed = s.running != before;
+        failing_changed = s.poll_failed != failed_before;
         return done;
     });
     app.state.display_doorbell.ring();
-    if (timer_changed) {
-        app.state.away_doorbell.ring();
-        app.state.reminder_doorbell.ring();
-    }
+    if (timer_changed) app.state.away_doorbell.ring();
+    if (timer_changed || failing_changed) app.state.reminder_doorbell.ring();
     if (applied && result.kind == PollResult::Kind::rejected) app::log_line(app, log_session_rejected);
     app.state.poll_answers.fetch_add(1, std::memory_order_acq_rel);
     app.state.poll_answer_doorbell.ring();
@@ -101,6 +104,18 @@ bool poll_tick(app::App& app, PollerState& state, net::HttpClient& client) {
 void ask_for_poll(app::App& app) {
     app.state.poll_now.store(true, std::memory_order_release);
     app.state.poller_doorbell.ring();
+}
+
+void ask_for_early_poll(app::App& app) {
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(app.clock.monotonic().time_since_epoch()).count();
+    std::int64_t last = app.state.last_early_poll_ms.load(std::memory_order_acquire);
+    do {
+        if (last != std::numeric_limits<std::int64_t>::min() &&
+            now - last < std::chrono::milliseconds(early_poll_spacing).count())
+            return;
+    } while (!app.state.last_early_poll_ms.compare_exchange_weak(last, now, std::memory_order_acq_rel));
+    ask_for_poll(app);
 }
 
 support::Status start_poller(app::App& app) {

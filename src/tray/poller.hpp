@@ -37,8 +37,8 @@ struct PollResult {
 
 // Writes a poll's result into the tray state when the session it was made for
 // (its generation) is still the current one; false when it was stale and only
-// `unreachable` (which says whether the service answers at all, whoever asked)
-// changed. The check and the write are one step: call it under the state's lock.
+// `unreachable` and `poll_failed` (which say whether the service answers at
+// all, whoever asked) changed. The check and the write are one step: call it under the state's lock.
 bool apply_poll_result(TrayState& state, std::uint64_t generation, const PollResult& result);
 
 // One step of the poller, on the monotonic clock of app.clock: polls when
@@ -47,6 +47,12 @@ bool poll_tick(app::App& app, PollerState& state, net::HttpClient& client);
 
 // Asks for a poll now (a new session, a stop): sets poll_now and wakes the poller.
 void ask_for_poll(app::App& app);
+
+// The user may just have changed the timer in a page (the timer window hid,
+// a window of ours lost the focus): asks for a poll now, unless one was asked
+// for that way less than early_poll_spacing ago.
+inline constexpr std::chrono::seconds early_poll_spacing{5};
+void ask_for_early_poll(app::App& app);
 
 // Starts the poller thread: builds its client, then ticks whenever a poll is
 // due or asked for, sleeping in between.

@@ -5,6 +5,7 @@
 
 #include "app/log.hpp"
 #include "bridge/activation.hpp"
+#include "net/failure_words.hpp"
 #include "net/http_client.hpp"
 #include "net/reason_phrase.hpp"
 #include "support/thread.hpp"
@@ -26,8 +27,9 @@ StopOutcome send_stop(app::App& app, const Session& session) {
     const auto answer = (*client)->post_json(stop_timer_url(session), auth_headers(session),
                                              nlohmann::json{{"userId", session.user_id}});
     if (!answer) {
+        // The log keeps the client's own text; the dialog says it in the user's words.
         app::log_line(app, log_stop_failed + answer.error() + ")");
-        return failed(answer.error());
+        return failed(net::failure_words(answer.error(), stop_server_words));
     }
     const std::string status = net::status_text(answer->status);
     if ((answer->status >= 200 && answer->status <= 299) || answer->status == 404) {

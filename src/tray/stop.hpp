@@ -24,6 +24,8 @@ inline constexpr const char* stop_may_still_run_text = "It may still be running.
 inline constexpr const char* stop_signed_out_text =
     "Kestrune couldn\u2019t stop the timer: you are signed out. Sign in again and stop it there.";
 inline constexpr const char* stop_try_again_label = "Try again";
+// Who did not answer, in the stop's reason: "the service took too long to answer".
+inline constexpr const char* stop_server_words = "the service";
 inline constexpr const char* stop_close_label = "Close";
 
 // How a stop ended.
@@ -34,7 +36,10 @@ struct StopOutcome {
         signed_out,  // no session, or the service answered 401
     };
     Kind kind = Kind::stopped;
-    std::string reason;  // failed: the transport error or the status, as the log line gives it
+    // failed: the status as the log line gives it, or the transport failure
+    // in the user's words ("the service took too long to answer"; the log
+    // line has the HTTP client's own text)
+    std::string reason;
 };
 
 // "Kestrune couldn’t stop the timer (<reason>)."

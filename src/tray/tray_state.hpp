@@ -32,6 +32,9 @@ struct TrayState {
     // The poller failed to reach the service this many times in a row that the
     // tray shows no timer (from the third failure until a poll gets any answer).
     bool unreachable = false;
+    // The latest poll got no answer the tray could use (no response, or a
+    // status outside 2xx other than 401): whether a timer runs is not known.
+    bool poll_failed = false;
 };
 
 }  // namespace kestrune::tray

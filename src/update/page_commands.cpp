@@ -1,6 +1,7 @@
 #include "update/page_commands.hpp"
 
 #include "app/log.hpp"
+#include "net/failure_words.hpp"
 #include "update/tray_flow.hpp"
 #include "update/update_state.hpp"
 
@@ -23,7 +24,7 @@ PageCheckAnswer page_check(app::App& app) {
     record_check_result(app, result);
     if (!result) {
         app::log_line(app, "updater: page check failed (" + result.error() + ")");
-        return failure("Couldn't reach the update server: " + result.error());
+        return failure("Couldn't reach the update server: " + net::failure_words(result.error(), reached_server_words));
     }
     const platform::CheckResult& offered = *result;
     if (!offered) {
@@ -85,7 +86,8 @@ support::Result<platform::CommandAnswer> install_update_command(app::App& app) {
     if (!result) {
         record_check_result(app, result);
         app::log_line(app, "updater: button check failed (" + result.error() + ")");
-        return support::fail("Couldn't reach the update server: " + result.error());
+        return support::fail("Couldn't reach the update server: " +
+                             net::failure_words(result.error(), reached_server_words));
     }
     const platform::CheckResult& offered = *result;
     if (!offered) {
@@ -97,7 +99,8 @@ support::Result<platform::CommandAnswer> install_update_command(app::App& app) {
     app::log_line(app, "updater: installing " + update.version + " from the update button");
     if (const auto installed = (*updater)->download_and_install(update); !installed) {
         app::log_line(app, "updater: button install failed (" + installed.error() + ")");
-        return support::fail("Couldn't install the update: " + installed.error());
+        return support::fail("Couldn't install the update: " +
+                             net::failure_words(installed.error(), update_server_words));
     }
     app::log_line(app, "updater: installed " + update.version + ", restarting");
     const auto restarted = app.platform.restart();

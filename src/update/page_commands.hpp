@@ -12,6 +12,9 @@ namespace kestrune::update {
 inline constexpr std::chrono::seconds page_check_memo_span{120};
 inline constexpr const char* memo_failure_suffix =
     " (That was the last check, under two minutes ago. Try again in a couple of minutes.)";
+// The same after "Couldn't reach the update server: ", which names it already:
+// "the server took too long to answer".
+inline constexpr const char* reached_server_words = "the server";
 inline constexpr const char* page_check_busy = "Kestrune is already checking for an update. Try again in a moment.";
 
 // {"current": running version, "available": the known update or null}.

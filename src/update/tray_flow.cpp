@@ -1,6 +1,7 @@
 #include "update/tray_flow.hpp"
 
 #include "app/log.hpp"
+#include "net/failure_words.hpp"
 #include "update/update_state.hpp"
 
 namespace kestrune::update {
@@ -33,7 +34,9 @@ UpdateOutcome install(app::App& app, platform::UpdaterHandle& updater, const pla
     if (const auto installed = updater.download_and_install(update); !installed) {
         app::log_line(app, "updater: install failed (" + installed.error() + ")");
         (void)app.platform.message_dialog(
-            update_failed_title, "Couldn't install the update: " + installed.error() + "\n\n" + keep_using_text,
+            update_failed_title,
+            "Couldn't install the update: " + net::failure_words(installed.error(), update_server_words) + "\n\n" +
+                keep_using_text,
             platform::DialogKind::Warning);
         return UpdateOutcome::Done;
     }
@@ -79,8 +82,10 @@ UpdateOutcome run_update_flow(app::App& app, bool interactive) {
     if (!result) {
         app::log_line(app, "updater: check failed (" + result.error() + ")");
         if (interactive)
-            show_update_message(app, update_title,
-                                "Couldn't check for an update: " + result.error() + "\n\n" + check_connection_text);
+            show_update_message(
+                app, update_title,
+                "Couldn't check for an update: " + net::failure_words(result.error(), update_server_words) + "\n\n" +
+                    check_connection_text);
         return UpdateOutcome::CheckFailed;
     }
     const platform::CheckResult& offered = *result;

@@ -19,6 +19,9 @@ inline constexpr const char* keep_using_text =
 inline constexpr const char* install_now_label = "Install now";
 inline constexpr const char* later_label = "Later";
 inline constexpr std::int64_t later_quiet_ms = 86'400'000;
+// Who did not answer when an update's transport failure is told in the
+// user's words: "the update server took too long to answer".
+inline constexpr const char* update_server_words = "the update server";
 
 enum class UpdateOutcome { Done, CheckFailed, Busy };
 

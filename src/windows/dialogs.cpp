@@ -79,13 +79,13 @@ support::Result<int> show_task_dialog(HWND owner, const platform::DialogText& te
     return pressed;
 }
 
-}  // namespace
-
 // The main window owns the dialog when it is shown, so that the dialog comes up over it.
-static HWND dialog_owner(const std::shared_ptr<WindowRecord>& main) {
+HWND dialog_owner(const std::shared_ptr<WindowRecord>& main) {
     if (!main || !main->window || ::IsWindowVisible(main->window.get()) == FALSE) return nullptr;
     return main->window.get();
 }
+
+}  // namespace
 
 support::Status WinPlatform::message_dialog(const platform::DialogText& text) {
     const auto pressed = invoke_on_main([this, &text]() -> support::Result<int> {

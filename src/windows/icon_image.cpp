@@ -1,6 +1,8 @@
 #include "windows/icon_image.hpp"
 
-#include <cstring>
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,43 @@ support::Status check_icon_image(const platform::RgbaImage& image) {
         return support::fail("the image has " + std::to_string(image.rgba.size()) + " bytes instead of " +
                              std::to_string(expected));
     return {};
+}
+
+platform::RgbaImage shrunk_to_fit(const platform::RgbaImage& image, std::uint32_t side) {
+    if (side == 0 || (image.width <= side && image.height <= side)) return image;
+    const double scale = static_cast<double>(side) / std::max(image.width, image.height);
+    platform::RgbaImage out;
+    out.width = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(image.width * scale)));
+    out.height = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(image.height * scale)));
+    out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+    const double step_x = static_cast<double>(image.width) / out.width;
+    const double step_y = static_cast<double>(image.height) / out.height;
+    for (std::uint32_t oy = 0; oy < out.height; ++oy) {
+        const double top = oy * step_y;
+        const double bottom = top + step_y;
+        for (std::uint32_t ox = 0; ox < out.width; ++ox) {
+            const double left = ox * step_x;
+            const double right = left + step_x;
+            double area = 0;
+            double alpha = 0;
+            std::array<double, 3> colour{};  // premultiplied by alpha
+            for (auto y = static_cast<std::uint32_t>(top); y < image.height && y < bottom; ++y) {
+                const double cover_y = std::min<double>(y + 1, bottom) - std::max<double>(y, top);
+                for (auto x = static_cast<std::uint32_t>(left); x < image.width && x < right; ++x) {
+                    const double weight = cover_y * (std::min<double>(x + 1, right) - std::max<double>(x, left));
+                    const std::uint8_t* pixel = &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
+                    area += weight;
+                    alpha += weight * pixel[3];
+                    for (std::size_t c = 0; c < 3; ++c) colour[c] += weight * pixel[c] * pixel[3];
+                }
+            }
+            std::uint8_t* to = &out.rgba[(static_cast<std::size_t>(oy) * out.width + ox) * 4];
+            to[3] = static_cast<std::uint8_t>(std::lround(area > 0 ? alpha / area : 0));
+            for (std::size_t c = 0; c < 3; ++c)
+                to[c] = static_cast<std::uint8_t>(alpha > 0 ? std::lround(std::min(255.0, colour[c] / alpha)) : 0);
+        }
+    }
+    return out;
 }
 
 support::Result<UniqueIcon> icon_from_rgba(const platform::RgbaImage& image) {

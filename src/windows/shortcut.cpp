@@ -14,7 +14,7 @@ namespace {
 constexpr int last_application_id = 0xBFFF;
 
 std::string registration_error(DWORD code) {
-    if (code == ERROR_HOTKEY_ALREADY_REGISTERED) return "another program already uses that combination";
+    if (code == ERROR_HOTKEY_ALREADY_REGISTERED) return "Windows or another program already uses that combination";
     return support::windows_error_text(code);
 }
 

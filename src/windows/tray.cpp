@@ -13,9 +13,9 @@
 
 #include "support/utf16_windows.hpp"
 #include "windows/icon_image.hpp"
-#include "windows/notify_text.hpp"
 #include "windows/png_image.hpp"
 #include "windows/tray_area.hpp"
+#include "windows/tray_menu.hpp"
 #include "windows/win_platform.hpp"
 
 namespace kestrune::windows {
@@ -25,18 +25,6 @@ namespace {
 constexpr const char* no_such_icon = "no such tray icon";
 
 support::Status no_menu_item(const std::string& id) { return support::fail("no menu item '" + id + "'"); }
-
-MENUITEMINFOW item_info(const TrayArea::MenuItem& item, std::wstring& label) {
-    label = menu_label(item.text);
-    MENUITEMINFOW info{};
-    info.cbSize = sizeof(info);
-    info.fMask = MIIM_ID | MIIM_STRING | MIIM_STATE | MIIM_FTYPE;
-    info.fType = MFT_STRING;
-    info.fState = item.enabled ? MFS_ENABLED : MFS_DISABLED;
-    info.wID = item.command;
-    info.dwTypeData = label.data();
-    return info;
-}
 
 TrayArea::Icon* icon_by_uid(TrayArea& area, UINT uid, std::string* id_out) {
     for (auto& [id, icon] : area.icons)
@@ -54,6 +42,9 @@ LRESULT CALLBACK WinPlatform::tray_window_procedure(HWND window, UINT message, W
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
         ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
+    // The icons' window lives as long as the program: a WM_CLOSE sent to
+    // every top-level window does not take it (and the icons' events) away.
+    if (message == WM_CLOSE) return 0;
     auto* platform = reinterpret_cast<WinPlatform*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (platform != nullptr)
         if (const auto answer = platform->tray_message(message, wparam, lparam)) return *answer;
@@ -78,42 +69,16 @@ support::Status WinPlatform::set_menu_item_text(const std::string& id, const std
         const auto found = tray_->items.find(id);
         if (found == tray_->items.end()) return no_menu_item(id);
         found->second.text = text;
-        // In place, in every menu that has it (by its command id).
-        const std::wstring label = menu_label(text);
-        for (const auto& [menu_id, menu] : tray_->menus) {
-            MENUITEMINFOW info{};
-            info.cbSize = sizeof(info);
-            info.fMask = MIIM_STRING;
-            info.dwTypeData = const_cast<wchar_t*>(label.c_str());
-            (void)::SetMenuItemInfoW(menu.get(), found->second.command, FALSE, &info);
-        }
+        for (const auto& [menu_id, menu] : tray_->menus) (void)set_menu_text(menu.get(), found->second.command, text);
         return {};
     });
 }
 
 support::Status WinPlatform::create_menu(const std::string& menu_id, const std::vector<platform::MenuEntry>& entries) {
     return invoke_on_main([&]() -> support::Status {
-        UniqueMenu menu(::CreatePopupMenu());
-        if (!menu)
-            return support::fail("the menu could not be made (" + support::windows_error_text(::GetLastError()) + ")");
-        UINT position = 0;
-        for (const auto& entry : entries) {
-            if (!entry.item_id) {
-                if (::AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr) == 0)
-                    return support::fail("the menu's separator could not be added (" +
-                                         support::windows_error_text(::GetLastError()) + ")");
-            } else {
-                const auto item = tray_->items.find(*entry.item_id);
-                if (item == tray_->items.end()) return no_menu_item(*entry.item_id);
-                std::wstring label;
-                const MENUITEMINFOW info = item_info(item->second, label);
-                if (::InsertMenuItemW(menu.get(), position, TRUE, &info) == 0)
-                    return support::fail("the menu item '" + *entry.item_id + "' could not be added (" +
-                                         support::windows_error_text(::GetLastError()) + ")");
-            }
-            ++position;
-        }
-        tray_->menus[menu_id] = std::move(menu);
+        auto menu = build_menu(tray_->items, entries);
+        if (!menu) return support::fail(menu.error());
+        tray_->menus[menu_id] = std::move(*menu);
         return {};
     });
 }
@@ -124,7 +89,7 @@ support::Status WinPlatform::create_tray_icon(platform::TrayIconSpec spec) {
             return support::fail("no menu '" + spec.menu_id + "'");
         TrayArea::Icon icon;
         if (spec.icon) {
-            auto image = icon_from_rgba(*spec.icon);
+            auto image = notify_icon_image(*spec.icon);
             if (!image) return support::fail(image.error());
             icon.image = std::move(*image);
         }
@@ -210,7 +175,7 @@ void WinPlatform::show_pending_tray_image() {
     if (!pending) return;
     const auto found = tray_->icons.find(pending->id);
     if (found == tray_->icons.end()) return;
-    auto image = icon_from_rgba(pending->image);
+    auto image = notify_icon_image(pending->image);
     if (!image) return;
     // The new image is set before the old one goes.
     UniqueIcon old = std::move(found->second.image);

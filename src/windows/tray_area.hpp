@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/tray.hpp"
+#include "support/result.hpp"
 #include "windows/handles.hpp"
 
 namespace kestrune::windows {
@@ -93,6 +94,9 @@ void delete_notify_icon(TrayArea& area, TrayArea::Icon& icon);
 bool modify_notify_icon(TrayArea& area, const TrayArea::Icon& icon);
 // The icon's rectangle on screen; only the anchor point when the shell cannot tell.
 platform::Rect notify_icon_rect(const TrayArea& area, const TrayArea::Icon& icon, POINT anchor);
+// The image as a notification-area icon, at the size the notification area
+// draws icons (a small icon at the system's DPI).
+support::Result<UniqueIcon> notify_icon_image(const platform::RgbaImage& image);
 // The executable's own icon (the system's application icon when it has none).
 HICON program_icon(TrayArea& area);
 

@@ -5,6 +5,8 @@
 #include <shellapi.h>
 
 #include "support/utf16_windows.hpp"
+#include "windows/dpi.hpp"
+#include "windows/icon_image.hpp"
 #include "windows/notify_text.hpp"
 #include "windows/tray_area.hpp"
 #include "windows/win_platform.hpp"
@@ -96,6 +98,13 @@ platform::Rect notify_icon_rect(const TrayArea& area, const TrayArea::Icon& icon
         return {static_cast<double>(rect.left), static_cast<double>(rect.top),
                 static_cast<double>(rect.right - rect.left), static_cast<double>(rect.bottom - rect.top)};
     return {static_cast<double>(anchor.x), static_cast<double>(anchor.y), 0, 0};
+}
+
+support::Result<UniqueIcon> notify_icon_image(const platform::RgbaImage& image) {
+    if (auto checked = check_icon_image(image); !checked) return support::fail(checked.error());
+    // The notification area would shrink a larger icon itself, with less care.
+    const int side = ::GetSystemMetricsForDpi(SM_CXSMICON, system_dpi());
+    return icon_from_rgba(shrunk_to_fit(image, side > 0 ? static_cast<std::uint32_t>(side) : image.width));
 }
 
 HICON program_icon(TrayArea& area) {

@@ -1,32 +1,57 @@
-// Each window's webview: its URL, navigation, scripts, the offline page and zoom.
-// This build has no web view: each window shows a line saying so (see
-// no_pages_notice.hpp) and every operation on its pages fails with that line.
-#include "windows/no_pages_notice.hpp"
-#include "windows/top_windows.hpp"
+// Each window's webview as the core sees it: the committed document's URL,
+// navigation, scripts, the offline page and zoom. Every operation runs on
+// the main thread; the URL is read from a guarded copy on any thread.
+#include "bridge/offline_page.hpp"
+#include "support/utf16_windows.hpp"
+#include "windows/com_handler.hpp"
+#include "windows/hresult_text.hpp"
+#include "windows/web_shell.hpp"
+#include "windows/web_zoom.hpp"
 #include "windows/win_platform.hpp"
 
 namespace kestrune::windows {
 
 namespace {
 
-// The window's own failure first (no such window), then the missing web view.
-support::Status no_pages(WinPlatform& platform, const std::string& label) {
-    if (!platform.has_window(label)) return support::fail("no window labelled \"" + label + "\"");
-    return support::fail(std::string(no_pages_text));
-}
+constexpr const char* no_page_text = "this window shows no page (the WebView2 Runtime is not available)";
+
+std::string no_window_text(const std::string& label) { return "no window labelled \"" + label + "\""; }
 
 }  // namespace
 
-support::Result<std::string> WinPlatform::webview_url(const std::string& label) {
-    if (const auto status = no_pages(*this, label); !status) return support::fail(status.error());
-    return support::fail(std::string(no_pages_text));
+void WinPlatform::track_committed(const std::string& label, const std::function<void(support::CommittedUrl&)>& change) {
+    {
+        std::lock_guard lock(committed_mutex_);
+        auto& committed = committed_[label];
+        const std::string before = committed.url;
+        change(committed);
+        if (committed.url == before) return;
+        ++url_changes_;
+    }
+    url_changed_.notify_all();
+}
+
+void WinPlatform::request_load(WebView& view, const std::string& url) {
+    // A page left alone after its web process ended too often is loaded
+    // again when the program asks for a page.
+    view.left_alone = false;
+    if (!view.view) {
+        view.pending_url = url;  // loaded once the controller is there
+        if (web_->runtime == WebShell::Runtime::Ready) create_controller(view);
+        return;
+    }
+    // The view's URL may name the target from here on, while the old
+    // document still runs: the load is pending until a new document commits.
+    track_committed(view.label, [](support::CommittedUrl& c) { c.load_requested(); });
+    if (const HRESULT result = view.view->Navigate(support::utf8_to_wide(url).c_str()); FAILED(result)) {
+        track_committed(view.label, [](support::CommittedUrl& c) { c.load_ended(""); });
+        log("web: window \"" + view.label + "\" could not load " + url + " (" + hresult_text(result) + ")");
+    }
 }
 
 std::uint64_t WinPlatform::wait_url_change(std::uint64_t seen, std::optional<std::chrono::milliseconds> timeout) {
-    // No page ever commits a URL here: the count changes only if a web view
-    // records one; the caller sleeps until then or until its time-out.
     std::unique_lock lock(committed_mutex_);
-    const auto changed = [&] { return url_changes_ != seen; };
+    const auto changed = [this, seen] { return url_changes_ != seen; };
     if (timeout)
         url_changed_.wait_for(lock, *timeout, changed);
     else
@@ -34,24 +59,67 @@ std::uint64_t WinPlatform::wait_url_change(std::uint64_t seen, std::optional<std
     return url_changes_;
 }
 
+support::Result<std::string> WinPlatform::webview_url(const std::string& label) {
+    std::string url;
+    {
+        std::lock_guard lock(committed_mutex_);
+        const auto it = committed_.find(label);
+        if (it == committed_.end()) return support::fail(no_window_text(label));
+        url = it->second.url;
+    }
+    if (url.empty()) return support::fail("the webview has no page yet");
+    return url;
+}
+
 support::Status WinPlatform::navigate(const std::string& label, const std::string& url) {
-    (void)url;
-    return no_pages(*this, label);
+    return invoke_on_main([&]() -> support::Status {
+        WebView* view = find_view(label);
+        if (view == nullptr) return support::fail(no_window_text(label));
+        if (web_->runtime == WebShell::Runtime::Missing) return support::fail(no_page_text);
+        request_load(*view, url);
+        return {};
+    });
 }
 
 support::Status WinPlatform::eval_script(const std::string& label, const std::string& script) {
-    (void)script;
-    return no_pages(*this, label);
+    return invoke_on_main([&]() -> support::Status {
+        WebView* view = find_view(label);
+        if (view == nullptr) return support::fail(no_window_text(label));
+        if (!view->view) return support::fail(no_page_text);
+        auto done = handler<ICoreWebView2ExecuteScriptCompletedHandler>(
+            IID_ICoreWebView2ExecuteScriptCompletedHandler, [](HRESULT, LPCWSTR) -> HRESULT { return S_OK; });
+        if (const HRESULT result = view->view->ExecuteScript(support::utf8_to_wide(script).c_str(), done.get());
+            FAILED(result))
+            return support::fail("the script could not run (" + hresult_text(result) + ")");
+        return {};
+    });
 }
 
 support::Status WinPlatform::show_offline_page(const std::string& label, const std::string& html) {
-    (void)html;
-    return no_pages(*this, label);
+    return invoke_on_main([&]() -> support::Status {
+        WebView* view = find_view(label);
+        if (view == nullptr) return support::fail(no_window_text(label));
+        if (web_->runtime == WebShell::Runtime::Missing) return support::fail(no_page_text);
+        view->offline_html = html;
+        request_load(*view, bridge::offline_page_url(label));
+        return {};
+    });
 }
 
 support::Status WinPlatform::set_zoom(const std::string& label, double factor) {
-    (void)factor;
-    return no_pages(*this, label);
+    const auto given = webview_zoom_factor(factor);
+    if (!given) return support::fail(given.error());
+    return invoke_on_main([&]() -> support::Status {
+        WebView* view = find_view(label);
+        if (view == nullptr) return support::fail(no_window_text(label));
+        if (!view->controller) {
+            view->pending_zoom = *given;
+            return {};
+        }
+        if (const HRESULT result = view->controller->put_ZoomFactor(*given); FAILED(result))
+            return support::fail("the zoom could not be set (" + hresult_text(result) + ")");
+        return {};
+    });
 }
 
 }  // namespace kestrune::windows

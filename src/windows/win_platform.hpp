@@ -22,9 +22,13 @@
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "platform/shell.hpp"
 #include "support/committed_url.hpp"
 #include "windows/handles.hpp"
 #include "windows/main_thread.hpp"
+
+struct ICoreWebView2Environment;
+struct ICoreWebView2Controller;
 
 namespace kestrune::windows {
 
@@ -36,6 +40,7 @@ struct HotKeys;            // hotkeys.hpp
 struct SessionWatch;       // away_watch.hpp
 struct ConnectivityWatch;  // connectivity_watch.hpp
 struct WebShell;           // web_shell.hpp
+struct WebView;            // web_shell.hpp
 
 class WinPlatform final : public platform::Platform {
 public:
@@ -52,6 +57,7 @@ public:
     bool has_window(const std::string& label) override;
     std::vector<std::string> window_labels() override;
     support::Result<std::string> webview_url(const std::string& label) override;
+    support::Result<bool> webview_loading(const std::string& label) override;  // webview_loading.cpp
     std::uint64_t wait_url_change(std::uint64_t seen, std::optional<std::chrono::milliseconds> timeout) override;
     support::Status navigate(const std::string& label, const std::string& url) override;
     support::Status eval_script(const std::string& label, const std::string& script) override;
@@ -197,6 +203,36 @@ private:
     void restore_window_state(WindowRecord& record);
     void note_geometry(WindowRecord& record);
     void schedule_state_save(WindowRecord& record);
+
+    // The webviews (webview.cpp, web_*.cpp, runtime_missing.cpp; main thread).
+public:
+    // windows.cpp calls it once for each window it makes: the window's
+    // webview, or where the runtime is missing the native answer, fills its
+    // client area from then on.
+    void attach_webview(const std::string& label, HWND window);
+    // The web host windows' procedure (web_environment.cpp).
+    LRESULT web_host_message(WebView& view, HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    // Posts an answer to the page of window `label` while it shows `document` (web_bridge.cpp).
+    void post_web_answer(const std::string& label, std::uint64_t document, const std::wstring& text);
+
+private:
+    void start_web_environment();  // web_environment.cpp
+    void web_environment_created(HRESULT result, ICoreWebView2Environment* environment);
+    void create_controller(WebView& view);
+    void controller_created(const std::string& label, HRESULT result, ICoreWebView2Controller* controller);
+    void web_runtime_missing(const std::string& reason);  // runtime_missing.cpp
+    void show_runtime_notice(WebView& view);
+    void open_runtime_download(WebView& view);
+    void layout_web_host(WebView& view);
+    HBRUSH background_brush(const WebView& view);
+    void attach_web_events(WebView& view);  // web_events.cpp
+    void restart_web_environment();
+    void attach_web_bridge(WebView& view);  // web_bridge.cpp
+    void page_operation(WebView& view, const std::string& operation, const nlohmann::json& args,
+                        platform::CommandResponder respond);   // web_page_api.cpp
+    void request_load(WebView& view, const std::string& url);  // webview.cpp
+    void track_committed(const std::string& label, const std::function<void(support::CommittedUrl&)>& change);
+    WebView* find_view(const std::string& label) const;
 
     // deep_links.cpp
     void register_scheme_handler();

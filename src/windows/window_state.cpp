@@ -2,6 +2,10 @@
 // outer position, outer size and maximized state, saved a moment after moves
 // and resizes and at exit, applied when the window is made (except for the
 // windows told not to).
+#include <windows.h>
+
+#include <algorithm>
+
 #include "app/window_state.hpp"
 #include "windows/top_windows.hpp"
 #include "windows/win_platform.hpp"

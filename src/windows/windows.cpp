@@ -8,7 +8,6 @@
 
 #include "support/utf16_windows.hpp"
 #include "windows/dpi.hpp"
-#include "windows/no_pages_notice.hpp"
 #include "windows/top_windows.hpp"
 #include "windows/win_platform.hpp"
 
@@ -100,7 +99,6 @@ void WinPlatform::create_windows() {
         return;
     }
     for (const auto& config : config_.windows) (void)create_window(config);
-    if (!windows_.empty()) log(std::string(no_pages_log_line));
 }
 
 std::shared_ptr<WindowRecord> WinPlatform::create_window(const platform::WindowConfig& config) {
@@ -127,6 +125,8 @@ std::shared_ptr<WindowRecord> WinPlatform::create_window(const platform::WindowC
     ::SetWindowPos(window, nullptr, 0, 0, scaled.width, scaled.height,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
     windows_[config.label] = record;
+    // Its page, or where the runtime is missing the answer saying so, fills the window.
+    attach_webview(config.label, window);
 
     const bool skip_restore = std::ranges::find(skip_initial_restore_, config.label) != skip_initial_restore_.end();
     if (!skip_restore) restore_window_state(*record);
@@ -211,6 +211,11 @@ std::optional<LRESULT> WinPlatform::top_window_message(HWND window, UINT message
                 if (::IsIconic(window) == FALSE) report_geometry(record);
             }
             return std::nullopt;
+        case WM_SHOWWINDOW:
+            // Hidden by ShowWindow (lparam 0), not minimized or covered by another window.
+            if (wparam == FALSE && lparam == 0)
+                if (const auto record = find(window)) deliver(record, {platform::WindowEventKind::Hidden, {}, {}});
+            return std::nullopt;
         case WM_ACTIVATE:
             if (const auto record = find(window))
                 deliver(record, {LOWORD(wparam) == WA_INACTIVE ? platform::WindowEventKind::Unfocused
@@ -244,14 +249,6 @@ std::optional<LRESULT> WinPlatform::top_window_message(HWND window, UINT message
                 return 0;
             }
             return std::nullopt;
-        case WM_PAINT: {
-            PAINTSTRUCT paint{};
-            HDC dc = ::BeginPaint(window, &paint);
-            if (dc != nullptr) paint_no_pages_notice(window, dc, dark_windows_);
-            ::EndPaint(window, &paint);
-            return 0;
-        }
-        case WM_ERASEBKGND: return 1;  // the notice paints the whole window
         default: return std::nullopt;
     }
 }

@@ -175,6 +175,56 @@ class SignInOnASlowNetwork(SignInTestCase):
         self.assertEqual(len([e for e in self.dev.page_events(seen_event) if e.get("kind") == "signin"]), 1)
 
 
+class SignInWhileTheWayBackIsSlow(SignInTestCase):
+    """While the main window's way back to its sign-in page takes 8 s, the
+    provider's page it was on stays shown and alive: the user may type into
+    its form, or the page may move on by itself. Neither is a new sign-in."""
+    BROWSER_SIGNS_IN = False
+
+    def to_the_provider_on_slow_pages(self):
+        main = self.start_program()
+        self.wait_for_start_page()
+        self.dev.act(MAIN_PAGE_PATH, {"type": "navigate", "url": "http://localhost:3000/login"}, host="localhost")
+        self.dev.wait_for_page_event("the sign-in page loaded", kind="loaded", page="/login")
+        self.dev.set_mode(pages="slow", delay_ms=8000)
+        seen = (self.dev.last_page_event_seq(), self.dev.last_request_seq())
+        self.assertTrue(self.dev.act("/login", {"type": "click", "target": "provider-sign-in"})["ok"])
+        self.program.wait_for_log("the bounce", r"^bounce: main → browser, loopback on 127\.0\.0\.1:\d+$")
+        return main, seen
+
+    def one_hand_off(self, seconds, what):
+        holds_for(lambda: self.program.count_log(r"^bounce: ") == 1 and len(system_browser.openings(self.browser_dir))
+                  <= 1, seconds, what)
+
+    def test_the_user_signs_in_on_the_providers_form_still_shown(self):
+        main, (seen_event, seen_request) = self.to_the_provider_on_slow_pages()
+        # The user types the password into the provider's form and sends it.
+        x11.activate_window(self.env, main)
+        x11.press_keys(self.env, "Tab", "Tab", "d", "e", "v", "Return")
+        self.dev.wait_for_request("the provider's form sent", since=seen_request, method="POST", path="/signin",
+                                  listener="provider", answered=False)
+        # Past several 5 s spacings and the 8 s the pages take: still one hand-off.
+        self.one_hand_off(20, "one hand-off while the user signs in on the provider's page")
+        # The form's answer went on to the service's callback page, off the provider's pages.
+        self.dev.wait_for_page_event("the callback page", timeout=30, since=seen_event, kind="callback",
+                                     page="/auth/callback")
+        self.assertEqual(self.program.count_log(r"^bounce: "), 1)
+        self.assertEqual(len(system_browser.openings(self.browser_dir)), 1)
+
+    def test_a_provider_page_that_moves_on_by_itself(self):
+        self.dev.set_mode(provider="navigates")
+        _main, (seen_event, seen_request) = self.to_the_provider_on_slow_pages()
+        self.dev.wait_for_request("the provider's next page", since=seen_request, method="GET", path="/signin/next",
+                                  listener="provider", answered=False)
+        self.one_hand_off(15, "one hand-off while the provider's page moves on")
+        # Sent home again, the window ends on its sign-in page, which says where sign-in goes on.
+        event = self.dev.wait_for_page_event("the sign-in page's sign-in event", timeout=40, since=seen_event,
+                                             kind="signin", page="/login")
+        self.assertEqual(event["shown"], "Continue signing in in your browser\u2026")
+        self.assertEqual(self.program.count_log(r"^bounce: "), 1)
+        self.assertEqual(len(system_browser.openings(self.browser_dir)), 1)
+
+
 class SignInWithoutABrowser(SignInTestCase):
     """A desktop where no program opens web links: the system's data
     directories as they are, but without their desktop entries."""

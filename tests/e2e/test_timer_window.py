@@ -128,6 +128,41 @@ class TimerWindow(KestruneTestCase):
         subprocess.run(["xdotool", "key", "ctrl+shift+t"], env=self.env, timeout=10)
         self.wait_shown(timer)
 
+    def test_save_timer_settings_on_the_start_page_sends_what_its_inputs_show(self):
+        self.start_with_page()
+        prefs_file = self.program.config_file("popover-prefs.json")
+
+        def save_from_page(on_top, set_shortcut, shortcut):
+            for target, value in (("pref-always-on-top", on_top), ("pref-set-shortcut", set_shortcut),
+                                  ("pref-shortcut", shortcut)):
+                filled = self.dev.act(MAIN_PAGE_PATH, {"type": "fill", "target": target, "value": value},
+                                      host="localhost")
+                self.assertTrue(filled["ok"], filled)
+            since = self.dev.last_page_event_seq()
+            clicked = self.dev.act(MAIN_PAGE_PATH, {"type": "click", "target": "cmd-set-popover-prefs"},
+                                   host="localhost")
+            self.assertTrue(clicked["ok"], clicked)
+            answer = self.dev.wait_for_page_event(
+                "the answer to Save timer settings", since=since, kind="invoke-result",
+                command="desktop_set_popover_prefs", timeout=15)
+            self.assertTrue(answer["ok"], answer)
+            return answer["value"]
+
+        # (always on top, "set shortcut" ticked, the shortcut field) -> what is saved
+        rounds = [
+            (("true", True, "Ctrl+Shift+K"), (True, "CTRL+SHIFT+K")),
+            # Not ticked: the field's text is not sent and the shortcut stays.
+            (("false", False, "Ctrl+Alt+J"), (False, "CTRL+SHIFT+K")),
+            # Ticked with an empty field: the shortcut is turned off; "unchanged" keeps always on top.
+            (("", True, ""), (False, None)),
+        ]
+        for inputs, (on_top, shortcut) in rounds:
+            self.assertEqual(save_from_page(*inputs), {"alwaysOnTop": on_top, "alwaysOnTopApplies": True,
+                                                       "shortcut": shortcut, "shortcutError": None}, inputs)
+            with open(prefs_file, encoding="utf-8") as file:
+                self.assertEqual(json.loads(file.read()), {"alwaysOnTop": on_top, "shortcut": shortcut}, inputs)
+        self.assertEqual(self.dev.invoke(MAIN_PAGE_PATH, "desktop_popover_prefs")["value"]["shortcut"], None)
+
     def test_a_combination_another_program_holds_is_refused_and_the_old_one_keeps_working(self):
         self.start_with_page()
         self.assertTrue(self.set_prefs(shortcut="ctrl+shift+t", setShortcut=True)["ok"])

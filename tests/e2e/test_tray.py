@@ -321,12 +321,7 @@ class XEmbedFallback(TrayTestCase):
         x, y, width, height = x11.geometry(self.env, icon)
 
         def icon_drawn():
-            # The screenshot's icon area is not one flat colour.
-            shot = self.screenshot("xembed-tray")
-            spread = subprocess.run(["convert", shot, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
-                                     "-colorspace", "gray", "-format", "%[fx:standard_deviation]", "info:"],
-                                    capture_output=True, text=True, check=True).stdout
-            return float(spread) > 0.05
+            return x11.area_is_drawn(self.screenshot("xembed-tray"), x, y, width, height)
 
         wait_until(icon_drawn, 15, "the tray icon to be drawn in the screenshot", interval=0.5)
         subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1"],

@@ -56,7 +56,8 @@ std::vector<std::string> FakePlatform::calls_snapshot() {
 
 std::vector<std::string> FakePlatform::main_thread_calls() {
     // Answered without the main thread by the backend.
-    static const std::vector<std::string> off_main = {"webview_url", "wait_url_change", "decode_png"};
+    static const std::vector<std::string> off_main = {"webview_url", "webview_loading", "wait_url_change",
+                                                      "decode_png"};
     std::lock_guard lock(mutex_);
     std::vector<std::string> out = lookups_;
     for (const auto& call : calls) {
@@ -146,6 +147,11 @@ std::vector<std::string> FakePlatform::window_labels() {
 Result<std::string> FakePlatform::webview_url(const std::string& label) {
     FAKE_WINDOW_OP("webview_url");
     return w->url;
+}
+
+Result<bool> FakePlatform::webview_loading(const std::string& label) {
+    FAKE_WINDOW_OP("webview_loading");
+    return w->provisional_url.has_value();
 }
 
 std::uint64_t FakePlatform::wait_url_change(std::uint64_t seen, std::optional<std::chrono::milliseconds>) {

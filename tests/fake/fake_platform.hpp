@@ -108,6 +108,7 @@ public:
     bool has_window(const std::string& label) override;
     std::vector<std::string> window_labels() override;
     Result<std::string> webview_url(const std::string& label) override;
+    Result<bool> webview_loading(const std::string& label) override;
     // Tests set windows' URLs directly: every wait answers at once that something may have changed.
     std::uint64_t wait_url_change(std::uint64_t seen, std::optional<std::chrono::milliseconds> timeout) override;
     Status navigate(const std::string& label, const std::string& url) override;

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <regex>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include "app/log.hpp"
 #include "fake/test_app.hpp"
@@ -102,6 +108,37 @@ TEST(Log, LinesLongerThanAnyBufferStayWholeUnderConcurrentWriters) {
         EXPECT_EQ(m.find_first_not_of(m.front()), std::string::npos) << "a line mixes the text of two writers";
     }
 }
+
+#if defined(_WIN32)
+// Another writer (another process, here a second handle) holds the log's lock
+// for its own line: an append waits until it lets go, then lands after it, whole.
+TEST(Log, AnAppendWaitsWhileAnotherWriterHoldsTheLock) {
+    using namespace std::chrono_literals;
+    TestApp t;
+    app::log_line(t.app, "first");
+    const auto path = t.config_dir() / "desktop.log";
+    const HANDLE other = ::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    OVERLAPPED whole{};
+    ASSERT_TRUE(::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole));
+
+    auto appended = std::async(std::launch::async, [&t] { app::log_line(t.app, "second"); });
+    const bool waited = appended.wait_for(500ms) == std::future_status::timeout;
+    const std::string held = "[1700000000] the other writer's line\n";
+    DWORD written = 0;
+    const bool wrote = ::WriteFile(other, held.data(), static_cast<DWORD>(held.size()), &written, nullptr) != 0;
+    OVERLAPPED again{};
+    (void)::UnlockFileEx(other, 0, MAXDWORD, MAXDWORD, &again);
+    (void)::CloseHandle(other);
+    appended.get();
+
+    EXPECT_TRUE(waited) << "the append did not wait for the lock";
+    ASSERT_TRUE(wrote && written == held.size());
+    EXPECT_EQ(t.log_messages(), (std::vector<std::string>{"first", "the other writer's line", "second"}));
+}
+#endif
 
 }  // namespace
 }  // namespace kestrune

@@ -68,9 +68,10 @@ constexpr const char* main_page = "http://localhost:3000/index.html";
 constexpr const char* offline_main = "kestrune-offline://main/";
 
 PageLoadOutcome refused(const std::string& url = main_page) {
-    return {PageLoadResult::NetworkError, url, "Could not connect to localhost: Connection refused", 0};
+    return {PageLoadResult::NetworkError, url, "Could not connect to localhost: Connection refused", 0,
+            "The service refused the connection"};
 }
-PageLoadOutcome loaded(const std::string& url = main_page) { return {PageLoadResult::Loaded, url, "", 200}; }
+PageLoadOutcome loaded(const std::string& url = main_page) { return {PageLoadResult::Loaded, url, "", 200, ""}; }
 
 class PageRetry : public testing::Test {
 protected:
@@ -122,7 +123,12 @@ TEST_F(PageRetry, TheOfflinePageSaysWhatIsWrongAndWhenItTriesAgain) {
     fail();
     const std::string html = *t.platform.windows.at("main").offline_html;
     EXPECT_NE(html.find("Kestrune can\u2019t reach localhost."), std::string::npos);
-    EXPECT_NE(html.find("Could not connect to localhost: Connection refused"), std::string::npos);
+    // The error in the user's words; the log keeps WebKit's own.
+    EXPECT_NE(html.find("The service refused the connection"), std::string::npos);
+    EXPECT_EQ(html.find("Could not connect"), std::string::npos);
+    EXPECT_EQ(t.log_messages(), std::vector<std::string>{"page: main could not load " + std::string(main_page) +
+                                                         " (Could not connect to localhost: Connection refused); "
+                                                         "trying again"});
     EXPECT_NE(html.find("Trying again in 2 s"), std::string::npos);
     EXPECT_NE(html.find(">Try again</a>"), std::string::npos);
     t.clock.advance(seconds(2));
@@ -132,7 +138,8 @@ TEST_F(PageRetry, TheOfflinePageSaysWhatIsWrongAndWhenItTriesAgain) {
 }
 
 TEST_F(PageRetry, AProxyAnswerAndACertificateError) {
-    fail({PageLoadResult::HttpError, "https://app.kestrune.com/", "The service answered 503 Service Unavailable", 503});
+    fail({PageLoadResult::HttpError, "https://app.kestrune.com/", "The service answered 503 Service Unavailable", 503,
+          ""});
     EXPECT_NE(t.platform.windows.at("main").offline_html->find("Kestrune can\u2019t reach app.kestrune.com."),
               std::string::npos);
     EXPECT_NE(t.platform.windows.at("main").offline_html->find("503 Service Unavailable"), std::string::npos);
@@ -141,14 +148,14 @@ TEST_F(PageRetry, AProxyAnswerAndACertificateError) {
     fake::TestApp tls;
     tls.add_config_windows();
     bridge::on_page_load_outcome(tls.app, "main",
-                                 {PageLoadResult::TlsError, "https://app.kestrune.com/", "certificate expired", 0});
+                                 {PageLoadResult::TlsError, "https://app.kestrune.com/", "certificate expired", 0, ""});
     EXPECT_EQ(bridge::page_retry_tick(tls.app), tls.clock.monotonic() + seconds(60));
     EXPECT_NE(tls.platform.windows.at("main").offline_html->find("Trying again in 60 s"), std::string::npos);
 }
 
 TEST_F(PageRetry, CancelledLoadsAndTheOfflinePageItselfAreNoFailures) {
-    bridge::on_page_load_outcome(t.app, "main", {PageLoadResult::Cancelled, main_page, "", 0});
-    bridge::on_page_load_outcome(t.app, "main", {PageLoadResult::OfflinePage, offline_main, "", 0});
+    bridge::on_page_load_outcome(t.app, "main", {PageLoadResult::Cancelled, main_page, "", 0, ""});
+    bridge::on_page_load_outcome(t.app, "main", {PageLoadResult::OfflinePage, offline_main, "", 0, ""});
     bridge::on_page_load_outcome(t.app, "main", loaded());
     EXPECT_EQ(tick(), std::nullopt);
     EXPECT_TRUE(t.log_messages().empty());
@@ -156,7 +163,7 @@ TEST_F(PageRetry, CancelledLoadsAndTheOfflinePageItselfAreNoFailures) {
 
     // During an outage: the offline page loading does not end it.
     fail();
-    bridge::on_page_load_outcome(t.app, "main", {PageLoadResult::OfflinePage, offline_main, "", 0});
+    bridge::on_page_load_outcome(t.app, "main", {PageLoadResult::OfflinePage, offline_main, "", 0, ""});
     EXPECT_EQ(tick(), now() + seconds(2));
     EXPECT_EQ(t.log_messages().size(), 1u);
 }
@@ -259,7 +266,7 @@ TEST_F(PageRetry, AnAttemptReplacedByTheProgramsOwnLoadKeepsTheSchedule) {
     // The program loads its own page over the attempt; the attempt's
     // cancellation comes after.
     bridge::note_navigation(t.app, "main");
-    bridge::on_page_load_outcome(t.app, "main", {PageLoadResult::Cancelled, main_page, "", 0});
+    bridge::on_page_load_outcome(t.app, "main", {PageLoadResult::Cancelled, main_page, "", 0, ""});
     t.clock.advance(seconds(10));
     EXPECT_EQ(tick(), std::nullopt) << "a load is on its way";
     EXPECT_EQ(attempts(), 1u);
@@ -270,12 +277,13 @@ TEST_F(PageRetry, AnAttemptReplacedByTheProgramsOwnLoadKeepsTheSchedule) {
     t.clock.advance(seconds(4));
     (void)tick();
     ASSERT_EQ(attempts(), 2u);
-    bridge::on_page_load_outcome(t.app, "main", {PageLoadResult::Cancelled, "http://localhost:3000/settings", "", 0});
+    bridge::on_page_load_outcome(t.app, "main",
+                                 {PageLoadResult::Cancelled, "http://localhost:3000/settings", "", 0, ""});
     EXPECT_EQ(tick(), now() + seconds(2));
 }
 
 TEST_F(PageRetry, ACertificateErrorIsNotTriedAtOnceWhenTheNetworkComesBack) {
-    fail({PageLoadResult::TlsError, main_page, "The certificate is not trusted.", 0});
+    fail({PageLoadResult::TlsError, main_page, "The certificate is not trusted.", 0, ""});
     app::on_connectivity_change(t.app, platform::ConnectivityChange::NetworkAvailable);
     EXPECT_EQ(tick(), now() + seconds(60));
     EXPECT_EQ(attempts(), 0u);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -9,6 +10,10 @@
 #include "app/panic.hpp"
 #include "fake/test_app.hpp"
 #include "support/thread.hpp"
+
+#if defined(_WIN32)
+#include "support/thread_windows.hpp"
+#endif
 
 namespace kestrune {
 namespace {
@@ -145,6 +150,42 @@ TEST(ThreadNames, SpawnNamesOnlyTheNewThreadAndTheProcessKeepsItsName) {
     EXPECT_EQ(fake::read_file("/proc/self/comm"), process_name);
     EXPECT_EQ(support::current_thread_name(), "main");
 }
+
+#if defined(_WIN32)
+TEST(ThreadNames, AWindowsProcessNameIsItsExecutableCutBetweenCharacters) {
+    struct Case {
+        const char* name;
+        const wchar_t* path;
+        std::size_t size;
+        const char* shown;  // nullptr: no name
+    };
+    const Case cases[] = {
+        {"short", L"C:\\Program Files\\Kestrune\\kestrune.exe", 16, "kestrune"},
+        {"upper-case suffix", L"C:\\Kestrune\\Kestrune.EXE", 16, "Kestrune"},
+        {"forward slashes, no suffix", L"C:/tools/kestrune", 16, "kestrune"},
+        {"long", L"C:\\Kestrune\\kestrune-desktop-companion.exe", 16, "kestrune-deskto"},
+        {"never more than 15 bytes", L"C:\\Kestrune\\kestrune-desktop-companion.exe", 64, "kestrune-deskto"},
+        {"a small buffer", L"C:\\Kestrune\\kestrune.exe", 5, "kest"},
+        {"a two-byte character over the end", L"C:\\K\\abcdefghijklmn\u00e9.exe", 16, "abcdefghijklmn"},
+        {"a two-byte character at the end", L"C:\\K\\abcdefghijklm\u00e9.exe", 16, "abcdefghijklm\u00e9"},
+        {"a surrogate pair over the end", L"C:\\K\\abcdefghijkl\U0001F552.exe", 16, "abcdefghijkl"},
+        {"a surrogate pair at the end", L"C:\\K\\abcdefghijk\U0001F552.exe", 16, "abcdefghijk\U0001F552"},
+        {"only two-byte characters", L"C:\\K\\\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9.exe", 16,
+         "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"},
+        {"no file name", L"C:\\Kestrune\\", 16, nullptr},
+    };
+    for (const auto& c : cases) {
+        char out[64];
+        std::memset(out, 'x', sizeof out);
+        const bool named = support::executable_process_name(c.path, out, c.size);
+        EXPECT_EQ(named, c.shown != nullptr) << c.name;
+        EXPECT_EQ(std::string(out), c.shown != nullptr ? c.shown : "") << c.name;
+    }
+    char own[16];
+    ASSERT_TRUE(support::process_name(own, sizeof own));
+    EXPECT_EQ(std::string(own), "unit_tests");
+}
+#endif
 
 }  // namespace
 }  // namespace kestrune

@@ -148,6 +148,17 @@ protected:
     void no_timer() {
         t.state.tray_state.with([](tray::TrayState& s) { s.running.reset(); });
     }
+    // The service cannot be reached: the polls fail and, from the third, the tray shows no timer.
+    void polls_fail() {
+        t.state.tray_state.with([](tray::TrayState& s) {
+            s.poll_failed = true;
+            s.unreachable = true;
+            s.running.reset();
+        });
+    }
+    void polls_answer() {
+        t.state.tray_state.with([](tray::TrayState& s) { s.poll_failed = s.unreachable = false; });
+    }
     void at(std::int64_t ms) { t.clock.wall_ms = ms; }
     std::optional<std::int64_t> tick() { return reminders::reminder_tick(t.app, loop); }
     void set_prefs(const json& args) { ASSERT_TRUE(reminders::set_reminder_prefs_command(t.app, args)); }
@@ -217,6 +228,90 @@ TEST_F(Reminders, CountedFromTheLastStopAndWithdrawnWhenATimerStarts) {
     at(monday(11, 35));
     tick();
     EXPECT_EQ(shown("no-timer"), 2u);
+}
+
+// The tray shows no timer while the service cannot be reached; whether one
+// runs is not known, so no reminder says that none does.
+TEST_F(Reminders, NoneWhileThePollsFailAndCountedAgainFromTheFirstAnswer) {
+    struct Case {
+        const char* name;
+        bool timer_before;  // a timer ran when the polls began to fail
+        bool timer_after;   // and the first answer says one runs
+    };
+    for (const Case& c : {Case{"no timer before or after", false, false}, Case{"a timer throughout", true, true},
+                          Case{"a timer that stopped meanwhile", true, false}}) {
+        fake::TestApp other;
+        other.add_config_windows();
+        other.clock.wall_ms = monday(10, 0);
+        other.state.tray_state.with([&](tray::TrayState& s) {
+            s.session = tray::Session{"tok", "u", "c", "http://api"};
+            if (c.timer_before) s.running = tray::RunningTimer{"Acme", monday(9, 0) / 1000, 0, "text"};
+        });
+        reminders::ReminderLoopState state;
+        (void)reminders::reminder_tick(other.app, state);
+
+        other.clock.wall_ms = monday(10, 20);
+        other.state.tray_state.with([](tray::TrayState& s) {
+            s.poll_failed = s.unreachable = true;
+            s.running.reset();
+        });
+        EXPECT_EQ(reminders::reminder_tick(other.app, state), std::nullopt) << c.name << ": nothing is due";
+        for (const auto at : {monday(10, 30), monday(11, 0), monday(12, 0)}) {
+            other.clock.wall_ms = at;
+            EXPECT_EQ(reminders::reminder_tick(other.app, state), std::nullopt) << c.name;
+        }
+        EXPECT_TRUE(other.platform.notifications_shown.empty()) << c.name;
+        EXPECT_EQ(other.platform.count("read_desk"), 0u) << c.name;
+
+        // The first answer, at 12:10: the half hour counts from it.
+        other.clock.wall_ms = monday(12, 10);
+        other.state.tray_state.with([&](tray::TrayState& s) {
+            s.poll_failed = s.unreachable = false;
+            if (c.timer_after) s.running = tray::RunningTimer{"Acme", monday(9, 0) / 1000, 0, "text"};
+        });
+        const auto next = reminders::reminder_tick(other.app, state);
+        if (c.timer_after) {
+            EXPECT_EQ(next, monday(19, 0)) << c.name << ": only the long-timer notice, from the same start";
+            continue;
+        }
+        EXPECT_EQ(next, monday(12, 40)) << c.name;
+        EXPECT_TRUE(other.platform.notifications_shown.empty()) << c.name << ": not at once";
+        other.clock.wall_ms = monday(12, 40);
+        (void)reminders::reminder_tick(other.app, state);
+        EXPECT_EQ(other.platform.notifications_shown.size(), 1u) << c.name;
+    }
+}
+
+// The long-timer notice keeps the timer's start across an outage: none while
+// the polls fail, and once they answer it comes as due from that start, once.
+TEST_F(Reminders, TheLongTimerNoticeKeepsItsStartAcrossAnOutage) {
+    run_timer(monday(8, 2));
+    EXPECT_EQ(tick(), monday(18, 2));
+    at(monday(17, 50));
+    polls_fail();
+    EXPECT_EQ(tick(), std::nullopt);
+    at(monday(18, 2));
+    tick();
+    EXPECT_EQ(shown("long-timer"), 0u) << "not known to run";
+
+    at(monday(18, 30));
+    polls_answer();
+    run_timer(monday(8, 2));
+    tick();
+    EXPECT_EQ(shown("long-timer"), 1u) << "overdue from its start";
+    EXPECT_EQ(shown("no-timer"), 0u);
+
+    // A notice on screen stays through the next outage and is not shown again after it.
+    at(monday(19, 0));
+    polls_fail();
+    tick();
+    EXPECT_EQ(t.platform.count("withdraw_notification long-timer"), 0u);
+    at(monday(19, 30));
+    polls_answer();
+    run_timer(monday(8, 2));
+    tick();
+    EXPECT_EQ(shown("long-timer"), 1u);
+    EXPECT_EQ(t.platform.count("withdraw_notification long-timer"), 0u);
 }
 
 TEST_F(Reminders, NoneWhileAwayFromTheDesk) {

@@ -186,15 +186,15 @@ TEST_F(Watch, NoHandOffAgainWhileTheWayHomeLoads) {
     EXPECT_EQ(t.platform.opened_urls.size(), 2u);
 }
 
-// The way home ended without committing: the watch behaves as before.
-TEST_F(Watch, AWayHomeThatFailedOrGaveWayEndsTheWait) {
+// The way home failed, or the window went to another of the service's pages:
+// that sign-in is over, and the next visit to the provider is a new one.
+TEST_F(Watch, AWayHomeThatFailedOrWentElsewhereEndsTheSignIn) {
     struct Case {
         const char* name;
         platform::PageLoadResult result;
         const char* url;
     };
     for (const Case& c : {Case{"failed", platform::PageLoadResult::NetworkError, "http://localhost:3000/login"},
-                          Case{"replaced", platform::PageLoadResult::Cancelled, "http://localhost:3000/login"},
                           Case{"went elsewhere", platform::PageLoadResult::Loaded, "http://localhost:3000/"}}) {
         fake::TestApp other;
         other.add_config_windows();
@@ -216,6 +216,104 @@ TEST_F(Watch, AWayHomeThatFailedOrGaveWayEndsTheWait) {
         signin::sign_in_watch_tick(other.app, w);
         EXPECT_EQ(other.platform.opened_urls.size(), 2u) << c.name;
     }
+}
+
+// While the way home is slow, the user types into the provider's form still
+// shown, or the provider's page moves on by itself: each such load takes the
+// place of the way home (whose cancelled end is reported after that), and the
+// way home sent again takes the place of theirs. None of it is a new sign-in:
+// one browser, and the window sent home again once nothing is on its way.
+TEST_F(Watch, OneBrowserPerSignInWhateverTheProviderPageOrTheUserDoesMeanwhile) {
+    const std::string login = "http://localhost:3000/login";
+    const std::string callback = "http://localhost:3000/auth/callback?code=c0de";
+    const std::string next_step = "http://127.0.0.3:3000/signin/next";
+    struct Case {
+        const char* name;
+        std::optional<std::string> next_load;  // what took the way home's place, still on its way
+        std::optional<std::string> committed;  // the provider's page it ended on (none: still the first)
+        bool sent_home_again;
+    };
+    for (const Case& c : {Case{"the user submits the provider's form", callback, std::nullopt, false},
+                          Case{"the provider's page goes to another of its pages", next_step, next_step, true},
+                          Case{"the form's answer is the provider's page again", provider, provider, true},
+                          Case{"the user stops the load", std::nullopt, std::nullopt, true}}) {
+        fake::TestApp other;
+        other.add_config_windows();
+        other.platform.loads_stay_provisional = true;
+        auto& main = other.platform.windows.at("main");
+        main.url = provider;
+        signin::SignInWatch w;
+        int listeners = 0;
+        w.start_listener = [&listeners](app::App&) {
+            ++listeners;
+            return std::optional<signin::LoopbackHandOff>{};
+        };
+        const auto report = [&](const std::string& url, platform::PageLoadResult result) {
+            platform::PageLoadOutcome outcome;
+            outcome.result = result;
+            outcome.url = url;
+            signin::on_sent_home_outcome(other.app, "main", outcome);
+        };
+        const auto passes = [&](int seconds) {
+            for (int pass = 0; pass < seconds * 10; ++pass) {
+                other.clock.advance(100ms);
+                EXPECT_TRUE(signin::sign_in_watch_tick(other.app, w)) << c.name;
+            }
+        };
+        signin::sign_in_watch_tick(other.app, w);
+        ASSERT_EQ(other.platform.opened_urls.size(), 1u) << c.name;
+        ASSERT_EQ(main.provisional_url, login) << c.name;
+        passes(2);
+
+        // The way home gives way; its end comes once the other load is under way.
+        main.provisional_url = c.next_load;
+        report(login, platform::PageLoadResult::Cancelled);
+        if (c.committed) {
+            main.url = *c.committed;
+            main.provisional_url.reset();
+            report(*c.committed, platform::PageLoadResult::Loaded);
+        }
+        passes(20);
+        EXPECT_EQ(other.platform.opened_urls.size(), 1u) << c.name;
+        EXPECT_EQ(listeners, 1) << c.name;
+        EXPECT_EQ(other.platform.count("navigate main"), c.sent_home_again ? 2u : 1u) << c.name;
+        // The way home sent again cancelled whatever was loading; that end changes nothing either.
+        report(c.next_load.value_or(login), platform::PageLoadResult::Cancelled);
+        passes(6);
+        EXPECT_EQ(other.platform.opened_urls.size(), 1u) << c.name;
+
+        // The window ends off the provider's pages: the home page hears where
+        // sign-in went on, and the sign-in is over.
+        other.platform.commit_load("main");
+        report(main.url, platform::PageLoadResult::Loaded);
+        EXPECT_FALSE(signin::sign_in_watch_tick(other.app, w)) << c.name;
+        EXPECT_EQ(main.url, c.sent_home_again ? login : callback) << c.name;
+        EXPECT_EQ(main.scripts.size(), 1u) << c.name;
+        EXPECT_EQ(other.log_messages(),
+                  std::vector<std::string>{"bounce: main \u2192 browser, NO loopback (deep-link fallback)"})
+            << c.name;
+
+        // A new sign-in from the service's page: a new hand-off.
+        main.url = provider;
+        signin::sign_in_watch_tick(other.app, w);
+        EXPECT_EQ(other.platform.opened_urls.size(), 2u) << c.name;
+    }
+}
+
+// Sent home again at most once a second, so that a way home that the view
+// refuses at once does not become a navigation every pass.
+TEST_F(Watch, SentHomeAgainAtMostOnceASecond) {
+    t.platform.loads_stay_provisional = true;
+    url("main") = provider;
+    tick();
+    auto& main = t.platform.windows.at("main");
+    for (int pass = 0; pass < 30; ++pass) {
+        main.provisional_url.reset();  // whatever was sent, gone at once
+        t.clock.advance(100ms);
+        tick();
+    }
+    EXPECT_EQ(t.platform.count("navigate main"), 4u) << "the hand-off and three times again in 3 s";
+    EXPECT_EQ(t.platform.opened_urls.size(), 1u);
 }
 
 // Once the home page the watch sent the window to has loaded, a trusted page

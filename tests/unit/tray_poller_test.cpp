@@ -171,6 +171,41 @@ TEST_F(PollerTest, FailureCounterLogsOnceAndClearsRunningFromTheThirdFailure) {
     EXPECT_EQ(poller.failures, 0u);
 }
 
+// The reminders take a failing poll for "not known", so they are woken when
+// polls start failing and again at the first answer, and not by the polls between.
+TEST_F(PollerTest, TheRemindersHearWhenPollsStartAndStopFailing) {
+    const auto rung = [](support::Doorbell& bell) {
+        const auto asked = std::chrono::steady_clock::now();
+        bell.wait_until(asked + 300ms);
+        return std::chrono::steady_clock::now() - asked < 150ms;
+    };
+    server.answer_running(200, R"({"timer_started_at":null})");
+    sign_in();
+    ASSERT_TRUE(tick());
+    (void)rung(state.reminder_doorbell);  // the session's own ring
+    struct Step {
+        const char* name;
+        int status;
+        bool failed;
+        bool reminders_woken;
+    };
+    const std::vector<Step> steps = {
+        {"an answer with no timer", 200, false, false},
+        {"the first failure", 503, true, true},
+        {"the second", 500, true, false},
+        {"the third (the tray says it cannot reach the service)", 503, true, false},
+        {"the first answer", 200, false, true},
+        {"another failure", 502, true, true},
+        {"a 401 is an answer", 401, false, true},
+    };
+    for (const Step& step : steps) {
+        server.answer_running(step.status, R"({"timer_started_at":null})");
+        ASSERT_TRUE(tick_when_due()) << step.name;
+        EXPECT_EQ(tray().poll_failed, step.failed) << step.name;
+        EXPECT_EQ(rung(state.reminder_doorbell), step.reminders_woken) << step.name;
+    }
+}
+
 TEST_F(PollerTest, StatusesOutsideTwoHundredsAreFailures) {
     sign_in();
     for (const int status : {302, 403, 404, 429, 599}) {

@@ -65,7 +65,7 @@ protected:
     std::deque<std::function<void()>> queued;
 };
 
-TEST_F(StopDialogTest, AStopThatWasNotTakenSaysSoWithTheReasonTheLogGives) {
+TEST_F(StopDialogTest, AStopThatWasNotTakenSaysSoWithTheReasonTheLogGivesInTheUsersWords) {
     std::string dead_base;
     {
         test::ApiServer gone;
@@ -73,16 +73,18 @@ TEST_F(StopDialogTest, AStopThatWasNotTakenSaysSoWithTheReasonTheLogGives) {
     }
     struct Case {
         const char* name;
-        int status;  // 0: nothing listens
-        const char* reason;
+        int status;          // 0: nothing listens
+        const char* reason;  // in the log line
+        const char* shown;   // in the dialog, where it says it in other words
     };
     const Case cases[] = {
-        {"503", 503, "503 Service Unavailable"},
-        {"500", 500, "500 Internal Server Error"},
-        {"409", 409, "409 Conflict"},
-        {"403", 403, "403 Forbidden"},
-        {"302", 302, "302 Found"},
-        {"transport failure", 0, nullptr},
+        {"503", 503, "503 Service Unavailable", nullptr},
+        {"500", 500, "500 Internal Server Error", nullptr},
+        {"409", 409, "409 Conflict", nullptr},
+        {"403", 403, "403 Forbidden", nullptr},
+        {"302", 302, "302 Found", nullptr},
+        // The log has the HTTP client's text ("Failed to connect to 127.0.0.1 port …").
+        {"transport failure", 0, nullptr, "the service could not be reached"},
     };
     for (const auto& c : cases) {
         fake.dialog_records.clear();
@@ -98,12 +100,16 @@ TEST_F(StopDialogTest, AStopThatWasNotTakenSaysSoWithTheReasonTheLogGives) {
         const std::string reason = line.substr(logged.size(), line.size() - logged.size() - 1);
         if (c.reason != nullptr) {
             EXPECT_EQ(reason, c.reason) << c.name;
+        } else {
+            EXPECT_TRUE(reason.starts_with("Failed to connect to 127.0.0.1 port ")) << c.name << ": " << reason;
         }
         const auto shown = dialogs();
         ASSERT_EQ(shown.size(), 1u) << c.name;
         const auto& dialog = shown[0];
         EXPECT_EQ(dialog.title, "Kestrune") << c.name;
-        EXPECT_EQ(dialog.text, "Kestrune couldn\u2019t stop the timer (" + reason + ").") << c.name;
+        EXPECT_EQ(dialog.text,
+                  "Kestrune couldn\u2019t stop the timer (" + (c.shown != nullptr ? c.shown : reason) + ").")
+            << c.name;
         EXPECT_EQ(dialog.secondary, "It may still be running.") << c.name;
         EXPECT_FALSE(dialog.secondary_selectable) << c.name;
         EXPECT_EQ(dialog.buttons, (std::vector<std::string>{"Try again", "Close"})) << c.name;

@@ -64,13 +64,32 @@ TEST_F(FlowTest, InteractiveDialogTable) {
            {"OK"}}},
          {"updater: not configured (a development build)"}},
         {"check failed",
-         [](Flow& f) { f.unreachable("timed out"); },
+         [](Flow& f) { f.unreachable("the feed is not valid JSON"); },
          UpdateOutcome::CheckFailed,
          {{"Update Kestrune",
-           "Couldn't check for an update: timed out\n\nCheck the internet connection and try again.",
+           "Couldn't check for an update: the feed is not valid JSON\n\nCheck the internet connection and try again.",
            DialogKind::Info,
            {"OK"}}},
-         {"updater: check failed (timed out)"}},
+         {"updater: check failed (the feed is not valid JSON)"}},
+        // The HTTP client's own texts stay in the log; the dialog says them in the user's words.
+        {"check timed out",
+         [](Flow& f) { f.unreachable("Operation timed out after 30001 milliseconds with 0 bytes received"); },
+         UpdateOutcome::CheckFailed,
+         {{"Update Kestrune",
+           "Couldn't check for an update: the update server took too long to answer\n\nCheck the internet "
+           "connection and try again.",
+           DialogKind::Info,
+           {"OK"}}},
+         {"updater: check failed (Operation timed out after 30001 milliseconds with 0 bytes received)"}},
+        {"feed host not found",
+         [](Flow& f) { f.unreachable("Could not resolve host: releases.kestrune.com"); },
+         UpdateOutcome::CheckFailed,
+         {{"Update Kestrune",
+           "Couldn't check for an update: the address of the update server could not be found\n\nCheck the "
+           "internet connection and try again.",
+           DialogKind::Info,
+           {"OK"}}},
+         {"updater: check failed (Could not resolve host: releases.kestrune.com)"}},
         {"current",
          [](Flow& f) { f.current(); },
          UpdateOutcome::Done,
@@ -95,6 +114,21 @@ TEST_F(FlowTest, InteractiveDialogTable) {
            DialogKind::Warning,
            {"OK"}}},
          {"updater: 2.0.0 available", "updater: install failed (the signature does not match the package)"}},
+        {"download cut short",
+         [](Flow& f) {
+             f.found("2.0.0");
+             f.t.platform.dialog_answers = {true};
+             f.t.platform.install_result = std::unexpected("transfer closed with 1048576 bytes remaining to read");
+         },
+         UpdateOutcome::Done,
+         {{"Update Kestrune", question_200, DialogKind::Info, {"Install now", "Later"}},
+          {"Update failed",
+           "Couldn't install the update: the connection was closed before the answer was complete\n\nYou can "
+           "keep using this version — try again later, or ask your administrator for a fresh installer.",
+           DialogKind::Warning,
+           {"OK"}}},
+         {"updater: 2.0.0 available",
+          "updater: install failed (transfer closed with 1048576 bytes remaining to read)"}},
     };
     for (const auto& row : rows) {
         Flow f;

@@ -61,6 +61,26 @@ TEST_F(PageUpdates, CheckIsRememberedForTwoMinutes) {
     EXPECT_FALSE(t.state.check_in_progress);
 }
 
+// The HTTP client's own texts stay in the log; the page gets them in the user's words.
+TEST_F(PageUpdates, TransportFailuresReachThePageInTheUsersWords) {
+    t.platform.check_results.push_back(std::unexpected("Could not resolve host: releases.kestrune.com"));
+    EXPECT_EQ(kestrune::test::error_text(update::check_update_command(t.app)),
+              "Couldn't reach the update server: the address of the server could not be found");
+    EXPECT_EQ(t.log_messages().back(), "updater: page check failed (Could not resolve host: releases.kestrune.com)");
+
+    t.platform.check_results.push_back(std::unexpected("SSL certificate problem: certificate has expired"));
+    EXPECT_EQ(kestrune::test::error_text(update::install_update_command(t.app)),
+              "Couldn't reach the update server: the secure connection to the server could not be set up");
+    EXPECT_EQ(t.log_messages().back(),
+              "updater: button check failed (SSL certificate problem: certificate has expired)");
+
+    found("2.0.1");
+    t.platform.install_result = std::unexpected("Recv failure: Connection reset by peer");
+    EXPECT_EQ(kestrune::test::error_text(update::install_update_command(t.app)),
+              "Couldn't install the update: the connection was closed before the answer was complete");
+    EXPECT_EQ(t.log_messages().back(), "updater: button install failed (Recv failure: Connection reset by peer)");
+}
+
 TEST_F(PageUpdates, FailureIsRememberedWithItsSentence) {
     unreachable();
     EXPECT_EQ(kestrune::test::error_text(update::check_update_command(t.app)),

@@ -117,6 +117,37 @@ TEST(WindowsIconImage, AnIconKeepsTheImagesPixelsAndAlpha) {
     EXPECT_EQ(bit(1, 1), 0);
 }
 
+TEST(WindowsIconImage, ShrinksByAveragingWithoutTransparentPixelsLendingColour) {
+    // 4 x 2: a left block of opaque red beside transparent white, a right block of two greys.
+    const platform::RgbaImage image{4, 2, {255, 0, 0, 255, 255, 255, 255, 0, 100, 100, 100, 255, 200, 200, 200, 255,
+                                           255, 0, 0, 255, 255, 255, 255, 0, 100, 100, 100, 255, 200, 200, 200, 255}};
+    const auto half = shrunk_to_fit(image, 2);
+    ASSERT_EQ(half.width, 2U);
+    ASSERT_EQ(half.height, 1U);  // the aspect kept
+    // Half covered: half the alpha, and red stays red (not paled by the transparent white).
+    EXPECT_EQ(std::vector<std::uint8_t>(half.rgba.begin(), half.rgba.begin() + 4),
+              (std::vector<std::uint8_t>{255, 0, 0, 128}));
+    EXPECT_EQ(std::vector<std::uint8_t>(half.rgba.begin() + 4, half.rgba.end()),
+              (std::vector<std::uint8_t>{150, 150, 150, 255}));
+
+    // 44 to 16, as the tray's artwork goes to a small icon at 96 DPI: fractional
+    // coverage, a fully transparent corner stays transparent.
+    platform::RgbaImage big{44, 44, std::vector<std::uint8_t>(44 * 44 * 4, 0)};
+    for (std::size_t i = 0; i < 44 * 21; ++i) big.rgba[i * 4 + 2] = big.rgba[i * 4 + 3] = 255;  // 21 rows of blue
+    const auto small = shrunk_to_fit(big, 16);
+    ASSERT_EQ(small.width, 16U);
+    ASSERT_EQ(small.height, 16U);
+    EXPECT_EQ(small.rgba[3], 255);  // top left: opaque blue
+    EXPECT_EQ(small.rgba[2], 255);
+    EXPECT_EQ(small.rgba[(15 * 16 + 15) * 4 + 3], 0);  // bottom right: transparent
+    // Row 7 covers rows 19.25 to 22 of the image: 1.75 of its 2.75 are blue.
+    EXPECT_EQ(small.rgba[(7 * 16) * 4 + 3], 162);
+    EXPECT_EQ(small.rgba[(7 * 16) * 4 + 2], 255);
+
+    EXPECT_EQ(shrunk_to_fit(image, 4), image);  // already fits: as it is
+    EXPECT_EQ(shrunk_to_fit(image, 16), image);
+}
+
 TEST(WindowsIconImage, RefusesImagesThatAreNotWhatTheySay) {
     EXPECT_FALSE(icon_from_rgba({0, 0, {}}));
     EXPECT_FALSE(icon_from_rgba({2, 2, std::vector<std::uint8_t>(15)}));

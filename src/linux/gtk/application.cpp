@@ -187,6 +187,7 @@ void GtkPlatform::finish_exit(int code) {
     exit_code_ = code;
     if (hooks_.run_event) (void)hooks_.run_event({platform::RunEventKind::Exit, std::nullopt});
     if (tray_) tray_->hide_all();
+    if (portal_shortcuts_) portal_shortcuts_->close_all();
     save_window_state();
     if (application_) g_application_quit(G_APPLICATION(application_.get()));
 }

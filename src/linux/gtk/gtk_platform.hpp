@@ -24,6 +24,7 @@
 #include "linux/gtk/away_source.hpp"
 #include "linux/gtk/gobject.hpp"
 #include "linux/gtk/main_thread.hpp"
+#include "linux/gtk/portal_shortcuts.hpp"
 #include "linux/gtk/x11_frame.hpp"
 #include "linux/gtk/x11_keys.hpp"
 #include "linux/tray/gtk_tray.hpp"
@@ -86,6 +87,7 @@ public:
     bool has_window(const std::string& label) override;
     std::vector<std::string> window_labels() override;
     support::Result<std::string> webview_url(const std::string& label) override;
+    support::Result<bool> webview_loading(const std::string& label) override;
     std::uint64_t wait_url_change(std::uint64_t seen, std::optional<std::chrono::milliseconds> timeout) override;
     support::Status navigate(const std::string& label, const std::string& url) override;
     support::Status eval_script(const std::string& label, const std::string& script) override;
@@ -316,6 +318,10 @@ private:
     // shortcut.cpp
     void on_grabbed_key(const KeyGrab& key, bool pressed);
     std::map<std::string, KeyGrab> shortcuts_;  // normalised text → X grab; main thread only
+    // On Wayland sessions: the desktop's portal, once found (main thread only).
+    support::Status register_portal_shortcut(const std::string& normalized);
+    std::unique_ptr<PortalShortcuts> portal_shortcuts_;
+    bool no_shortcut_way_logged_ = false;
     // The start-up notification id of a second start, while its hook runs:
     // the window it brings up is presented with it (main thread only).
     std::string pending_startup_id_;

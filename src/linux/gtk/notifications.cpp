@@ -2,10 +2,13 @@
 // speaks org.freedesktop.Notifications (or GNOME's own service, or the
 // notification portal in a sandbox). Buttons and the click are the
 // application action "notification-action" with "<notification id>.<action id>"
-// as its target (only the notification id for the click).
+// as its target (only the notification id for the click). Each carries the
+// program's icon.
 #include <gio/gio.h>
 
+#include "linux/gtk/desktop_files.hpp"
 #include "linux/gtk/gtk_platform.hpp"
+#include "linux/tray/icon_theme_dir.hpp"
 
 namespace kestrune::gtk {
 
@@ -62,6 +65,26 @@ support::Status notification_service_answers() {
     return {};
 }
 
+// The program's icon as the notification service can find it: the themed
+// name for an installed program (its package put the icon in the system's
+// theme); else the icon file that comes with the program (a portable folder,
+// the build tree), which is in no theme the service looks in. Either reaches
+// the service as the notification's "image-path" hint.
+GIcon* notification_icon(const platform::ShellConfig& config) {
+    const std::string name = icon_name(config);
+    if (!packaged_entry_starts_this_program(desktop_file_id(config))) {
+        if (const std::string dir = tray::icon_theme_dir(name); !dir.empty()) {
+            GCharPtr path(
+                g_build_filename(dir.c_str(), "hicolor", "scalable", "apps", (name + ".svg").c_str(), nullptr));
+            GFile* file = g_file_new_for_path(path.get());
+            GIcon* icon = g_file_icon_new(file);
+            g_object_unref(file);
+            return icon;
+        }
+    }
+    return g_themed_icon_new(name.c_str());
+}
+
 std::string target_of(const std::string& notification_id, const std::string& action_id) {
     return action_id.empty() ? notification_id : notification_id + "." + action_id;
 }
@@ -96,6 +119,9 @@ support::Status GtkPlatform::show_notification(const platform::Notification& not
             return support::fail("the application is not registered on the session bus");
         GNotification* shown = g_notification_new(notification.title.c_str());
         g_notification_set_body(shown, notification.body.c_str());
+        GIcon* icon = notification_icon(config_);
+        g_notification_set_icon(shown, icon);
+        g_object_unref(icon);
         const std::string detailed = std::string(detailed_prefix) + action_name;
         g_notification_set_default_action_and_target(shown, detailed.c_str(), "s",
                                                      target_of(notification.id, "").c_str());

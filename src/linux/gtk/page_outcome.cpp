@@ -9,6 +9,7 @@
 #include "bridge/offline_page.hpp"
 #include "bridge/page_retry.hpp"
 #include "linux/gtk/gtk_platform.hpp"
+#include "linux/gtk/load_problem.hpp"
 #include "net/reason_phrase.hpp"
 
 namespace kestrune::gtk {
@@ -44,6 +45,17 @@ std::string certificate_problem(GTlsCertificateFlags flags) {
     if ((flags & G_TLS_CERTIFICATE_INSECURE) != 0) add("its algorithm is insecure");
     if (words.empty()) add("it could not be checked");
     return "The site's certificate is not accepted: " + words;
+}
+
+// A failed load's error in the user's words, as the offline page's line
+// says it ("The service refused the connection"); empty when there are none.
+std::string load_failure_words(const GError* error) {
+    const auto problem = load_problem(error->domain, error->code);
+    if (!problem) return {};
+    std::string words = net::problem_words(*problem, "the service");
+    if (!words.empty() && words.front() >= 'a' && words.front() <= 'z')
+        words.front() = static_cast<char>(words.front() - 'a' + 'A');
+    return words;
 }
 
 std::string view_uri_of(WebKitWebView* view) {
@@ -105,6 +117,7 @@ void GtkPlatform::attach_load_outcome(const std::shared_ptr<WindowRecord>& recor
                 failure.result = error->domain == G_TLS_ERROR ? platform::PageLoadResult::TlsError
                                                               : platform::PageLoadResult::NetworkError;
                 failure.error = error->message != nullptr ? error->message : "unknown error";
+                failure.words = load_failure_words(error);
             }
             note_load_failure(record, std::move(failure));
             return TRUE;  // no WebKit error page: the core shows the program's own

@@ -224,6 +224,13 @@ support::Result<std::string> GtkPlatform::webview_url(const std::string& label) 
     return url;
 }
 
+support::Result<bool> GtkPlatform::webview_loading(const std::string& label) {
+    std::lock_guard lock(committed_mutex_);
+    const auto it = committed_.find(label);
+    if (it == committed_.end()) return support::fail("no window labelled \"" + label + "\"");
+    return it->second.provisional;
+}
+
 support::Status GtkPlatform::navigate(const std::string& label, const std::string& url) {
     return on_window(label, [this, &url](WindowRecord& record) -> support::Status {
         record.deferred_url.clear();

@@ -73,6 +73,10 @@ void GtkPlatform::attach_window_events(const std::shared_ptr<WindowRecord>& reco
                                                  return FALSE;
                                              });
 
+    connect<void(GtkWidget*)>(widget, "hide", [this, weak](GtkWidget*) {
+        if (const auto record = weak.lock()) deliver(record, {platform::WindowEventKind::Hidden, {}, {}});
+    });
+
     const std::string label = record->config.label;
     connect<void(GtkWidget*)>(widget, "destroy", [this, weak, label](GtkWidget*) {
         if (const auto record = weak.lock()) deliver(record, {platform::WindowEventKind::Destroyed, {}, {}});

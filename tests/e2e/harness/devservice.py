@@ -105,13 +105,15 @@ class DevService:
             raise AssertionError(f"dev service {method} {path} answered {answer.status}: {answer.body}")
         return answer.json()
 
-    def set_mode(self, running=None, stop=None, delay_ms=None, pages=None):
+    def set_mode(self, running=None, stop=None, delay_ms=None, pages=None, provider=None):
         """Makes the running-timer and/or stop endpoint answer "normal", "401",
         "503", "slow" (after delay_ms), "garbage" or "drop" (the connection
         closes before the answer's body); `pages` "slow" holds the
-        HTML pages back for delay_ms (or until set back to "normal")."""
+        HTML pages back for delay_ms (or until set back to "normal");
+        `provider` "navigates" makes the provider's sign-in page move on to
+        its next page by itself a second after it loaded."""
         query = [f"{k}={v}" for k, v in (("running", running), ("stop", stop), ("pages", pages),
-                                         ("delay_ms", delay_ms)) if v is not None]
+                                         ("provider", provider), ("delay_ms", delay_ms)) if v is not None]
         return self.control("POST", "/__test/mode?" + "&".join(query))
 
     def requests(self, since=0):

@@ -9,7 +9,11 @@ way a notification daemon does:
 It prints one line per event on standard output:
 
     ready
-    notify {"id": …, "replaces": …, "app": …, "summary": …, "body": …, "actions": [key, label, …]}
+    notify {"id": …, "replaces": …, "app": …, "app_icon": …, "image": …, "summary": …, "body": …,
+            "actions": [key, label, …]}
+
+where "image" is the hint that carries a picture: {"image-path": …}, or
+{"image-data": true} for pixels, or {} for none.
     close <id>
 
 Run it with DBUS_SESSION_BUS_ADDRESS set; it ends on SIGTERM."""
@@ -48,14 +52,22 @@ class Notifications(dbus.service.Object):
         return ("kestrune-test-notifications", "kestrune.test", "1", "1.2")
 
     @dbus.service.method(INTERFACE, in_signature="susssasa{sv}i", out_signature="u")
-    def Notify(self, app_name, replaces_id, _icon, summary, body, actions, _hints, _timeout):
+    def Notify(self, app_name, replaces_id, app_icon, summary, body, actions, hints, _timeout):
         if int(replaces_id) in self.open:
             notification_id = int(replaces_id)
         else:
             notification_id = self.next_id
             self.next_id += 1
         self.open.add(notification_id)
+        image = {}
+        for key in ("image-path", "image_path"):
+            if key in hints:
+                image["image-path"] = str(hints[key])
+        for key in ("image-data", "image_data", "icon_data"):
+            if key in hints:
+                image["image-data"] = True
         say("notify " + json.dumps({"id": notification_id, "replaces": int(replaces_id), "app": str(app_name),
+                                    "app_icon": str(app_icon), "image": image,
                                     "summary": str(summary), "body": str(body),
                                     "actions": [str(a) for a in actions]}))
         return dbus.UInt32(notification_id)

@@ -147,3 +147,11 @@ def press_keys(env, *keys):
     result = _run(env, ["xdotool", "key", "--clearmodifiers", *keys])
     if result.returncode != 0:
         raise AssertionError(f"xdotool key {keys} failed: {result.stderr.decode(errors='replace')}")
+
+
+def area_is_drawn(screenshot, x, y, width, height):
+    """Whether that area of a screenshot shows something: not one flat colour."""
+    spread = subprocess.run(["convert", screenshot, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                             "-colorspace", "gray", "-format", "%[fx:standard_deviation]", "info:"],
+                            capture_output=True, text=True, check=True).stdout
+    return float(spread) > 0.05

@@ -175,7 +175,11 @@ class SilentInstall(SetupCase):
         self.assert_signed(SETUP)
         self.install_silently()
 
-        self.assertEqual(sorted(os.listdir(self.install_dir)), ["install-kind", "kestrune.exe", "uninstall.exe"])
+        beside = [name for name in ("LICENSE.txt", "WebView2Loader.dll") if os.path.exists(os.path.join(BUILD, name))]
+        self.assertEqual(sorted(os.listdir(self.install_dir)),
+                         sorted(["install-kind", "kestrune.exe", "uninstall.exe", *beside]))
+        for name in beside:
+            self.assertEqual(digest(os.path.join(self.install_dir, name)), digest(os.path.join(BUILD, name)), name)
         with open(os.path.join(self.install_dir, "install-kind"), encoding="utf-8") as kind:
             self.assertEqual(kind.read().strip(), "nsis")
         self.assertEqual(self.installed_digest(), digest(PROGRAM))

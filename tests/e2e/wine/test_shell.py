@@ -10,13 +10,14 @@ import unittest
 
 from harness import x11
 from harness.waiting import wait_until
-from harness.wine import TIMER_TITLE, WineTestCase
+from harness.wine import TIMER_TITLE, WINE, WineTestCase
 from wine.test_tray import WineTrayCase
 
 SECOND_START = "second instance argv: "
+# Wine has no WebView2 Runtime.
+NO_RUNTIME = "web: the WebView2 Runtime is not available ("
 # The sizes wine takes from the program's icon for the title bar and the task list.
 ICON_SIZES = [(16, 16), (32, 32)]
-NO_PAGES = "windows: pages are not available in this build (it has no web view); each window shows a line saying so"
 
 
 class Windows(WineTestCase):
@@ -39,8 +40,24 @@ class Windows(WineTestCase):
             os.path.join("AppData", "Roaming", "app.kestrune.desktop", "desktop.log")), self.program.log_path)
         # The program's own icon (its resources' first), as wine hands it to the window manager.
         self.assertEqual(self.window_icon_sizes(main), ICON_SIZES)
-        self.program.wait_for_log("the pages' absence, once", lambda m: m == NO_PAGES)
-        self.assertEqual(self.program.count_log(lambda m: m == NO_PAGES), 1)
+        self.program.wait_for_log("the runtime's absence, once", lambda m: m.startswith(NO_RUNTIME))
+        self.assertEqual(self.program.count_log(lambda m: m.startswith(NO_RUNTIME)), 1)
+
+
+class Scaling(WineTestCase):
+    def test_the_windows_logical_sizes_are_scaled_to_the_displays_dpi(self):
+        # 120 DPI (125 %) for the prefix's user, as the display settings would set it.
+        added = subprocess.run([WINE, "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
+                                "REG_DWORD", "/d", "120", "/f"], env=self.env, capture_output=True, timeout=60,
+                               check=False)
+        self.assertEqual(added.returncode, 0, added.stderr)
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=60, check=False)
+        main = self.start_program()
+        self.wait_shown(main)
+        # 1280 x 800 logical pixels, 1600 x 1000 physical ones.
+        self.assertEqual(x11.geometry(self.env, main)[2:], (1600, 1000))
+        # Only a real Windows can show a window moved to a monitor of another DPI being
+        # resized for it (WM_DPICHANGED): wine gives every monitor the one DPI.
 
 
 class SecondStart(WineTestCase):
@@ -59,6 +76,30 @@ class SecondStart(WineTestCase):
         self.wait_shown(main)
         wait_until(lambda: x11.active_window(self.env) == main, 10, "the main window to be the active one")
         self.assertEqual(len(self.program.instances()), 1)
+        # Only a real Windows can show the main window brought in front of another program's
+        # active window: there the second start's AllowSetForegroundWindow lets the running
+        # instance take the foreground. Wine asks the window manager, which keeps the other
+        # program in front (focus-stealing prevention); a minimized window is restored and active.
+
+    def test_a_main_window_left_off_the_screen_comes_back_onto_it(self):
+        main = self.start_program()
+        self.wait_shown(main)
+        # As far off as the window manager lets it go: the top of the window's middle off the screen.
+        subprocess.run(["xdotool", "windowmove", "--sync", str(main), "2600", "1300"], env=self.env, check=True,
+                       timeout=15)
+
+        def top_middle_off_screen():
+            x, y, width, _height = x11.outer_geometry(self.env, main)
+            return x + width // 2 >= 1920 or y + 12 >= 1080
+
+        wait_until(top_middle_off_screen, 10, "the main window to be off the screen")
+        self.assertEqual(self.program.run_to_end(timeout=20), 0)
+        # Placed from the monitors the program lists (one, 1920 x 1080 here) and its window's outer rectangle.
+        def on_screen():
+            x, y, width, height = x11.outer_geometry(self.env, main)
+            return x >= 0 and y >= 0 and x + width <= 1920 and y + height <= 1080
+
+        wait_until(on_screen, 10, "the main window to be on the screen again")
 
     def test_a_second_start_with_a_link_hands_the_link_over(self):
         main = self.start_program()

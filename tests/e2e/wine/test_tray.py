@@ -1,7 +1,8 @@
 """The Windows program's notification-area icon and global shortcut under
 wine: the icon docked in trayer and drawn, its menu opened by a right click,
 Quit ending the program with 0 and taking the icon away; a left click
-showing the timer window; the shortcut from the saved preferences held by
+showing the timer window next to the icon; the close button only minimizing
+while the icon is there; the shortcut from the saved preferences held by
 the program against another program, and its key showing the timer window.
 
 Wine docks notification-area icons into an XEmbed tray from its explorer
@@ -17,12 +18,14 @@ import subprocess
 import unittest
 
 from harness import processes, x11
+from harness.display import SCREEN
 from harness.waiting import wait_until
 from harness.wine import TIMER_TITLE, WINE, WineTestCase, exe_path
 
 MOD_ALT, MOD_CONTROL = 0x1, 0x2
 VK_J, VK_K = 0x4A, 0x4B
-REFUSED = ("popover: Couldn't register ALT+CTRL+K (another program already uses that combination). "
+SCREEN_WIDTH = int(SCREEN.split("x")[0])
+REFUSED = ("popover: Couldn't register ALT+CTRL+K (Windows or another program already uses that combination). "
            "It may be in use by another app.")
 
 
@@ -47,12 +50,7 @@ class WineTrayCase(WineTestCase):
         x, y, width, height = x11.geometry(self.env, icon)
 
         def drawn():
-            # The screenshot's icon area is not one flat colour.
-            shot = self.screenshot("tray-icon")
-            spread = subprocess.run(["convert", shot, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
-                                     "-colorspace", "gray", "-format", "%[fx:standard_deviation]", "info:"],
-                                    capture_output=True, text=True, check=True).stdout
-            return float(spread) > 0.05
+            return x11.area_is_drawn(self.screenshot("tray-icon"), x, y, width, height)
 
         wait_until(drawn, 15, "the tray icon to be drawn", interval=0.5)
         return x + width // 2, y + height // 2
@@ -88,7 +86,32 @@ class TrayIcon(WineTrayCase):
         # Eight entries (five items, three separators): Quit is the last, at the bottom.
         self.click(mx + width // 2, my + height - 10)
         self.assertEqual(self.program.wait_for_exit(timeout=20), 0)
+        # Wine also takes away the icons of a window that is gone; that Quit
+        # removes the icon before the program ends (rather than leaving it
+        # until the mouse passes over it) only a real Windows shows.
         wait_until(lambda: self.docked_icon() is None, 15, "the icon to leave trayer")
+
+    def test_a_close_request_to_every_window_leaves_the_icon_working(self):
+        # Windows and other programs ask every top-level window to close
+        # (WM_CLOSE); the icons' hidden window stays, and with it the icon's events.
+        self.start_program()
+        x, y = self.wait_for_drawn_icon()
+        result = subprocess.run([WINE, os.path.join(os.path.dirname(exe_path()), "close_probe.exe"),
+                                 "KestruneTrayWindow"], env=self.env, capture_output=True, timeout=60, check=False)
+        self.assertEqual(result.stdout.decode(errors="replace").strip(), "1")
+        self.click(x, y, button=3)
+        wait_until(self.menu_window, 15, "the tray menu to open")
+        self.assertIsNotNone(self.docked_icon())
+
+    def test_the_close_button_only_minimizes_while_the_icon_is_in_the_notification_area(self):
+        # "Shown" is the notification area having taken the icon: the main
+        # window's close button then keeps the program running in the tray.
+        main = self.start_program()
+        self.wait_shown(main)
+        self.wait_for_drawn_icon()
+        x11.close_window(self.env, main)
+        self.wait_minimized(main)
+        self.assertIsNone(self.program.main.poll())
 
     def test_a_left_click_shows_the_timer_window_and_the_next_hides_it(self):
         main = self.start_program()
@@ -99,6 +122,13 @@ class TrayIcon(WineTrayCase):
         self.click(x, y)
         self.wait_shown(timer)
         self.assertIsNone(self.menu_window())  # the menu opens on a right click only
+        # Next to the icon: against the screen's right edge, its top level with
+        # the click. Wine has no Shell_NotifyIconGetRect (only a real Windows
+        # gives the icon's rectangle), so the click's point stands for it; a
+        # few pixels go to the difference between wine's frame and openbox's.
+        left, top, width, _ = x11.outer_geometry(self.env, timer)
+        self.assertLessEqual(abs(left + width - SCREEN_WIDTH), 8, (left, top, width))
+        self.assertLessEqual(abs(top - y), 8, (left, top, width, y))
         self.click(x, y)
         wait_until(lambda: not x11.is_shown(self.env, timer), 15, "the timer window to be hidden")
 
