@@ -19,6 +19,7 @@ PACKAGES="
   bubblewrap xdg-dbus-proxy xdg-desktop-portal
   clang-19 libclang-rt-19-dev clang-format-19 clang-tidy-19
   g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev autoconf automake libtool patch
+  nsis osslsigncode
 "
 # npm fetches the WebView2 SDK for the Windows build (scripts/windows_deps.sh).
 # A machine whose Node.js already brings npm keeps it: Debian's npm package

@@ -45,12 +45,23 @@ std::string base64(std::string_view bytes) {
     return out;
 }
 
-std::string package_file_name(const Options& options) {
-    const auto slash = options.feed_package.rfind('/');
-    return slash == std::string::npos ? options.feed_package : options.feed_package.substr(slash + 1);
+std::string file_name(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void latest_route(Services& services, const httplib::Request&, httplib::Response& res) {
+// What one system's feed offers: the newer package and its platform key.
+struct FeedPackage {
+    std::string path;
+    std::string platform_key;
+};
+
+FeedPackage feed_package(const Options& options, FeedSystem system) {
+    if (system == FeedSystem::windows_feed) return {options.windows_feed_package, "windows-x86_64"};
+    return {options.feed_package, "linux-x86_64"};
+}
+
+void latest_route(Services& services, FeedSystem system, httplib::Response& res) {
     const FeedMode mode = feed_mode(services.feed);
     res.set_header("Cache-Control", "no-store");
     if (mode == FeedMode::none) {
@@ -64,27 +75,32 @@ void latest_route(Services& services, const httplib::Request&, httplib::Response
         return;
     }
     const auto& options = services.options;
-    const auto signature =
-        read_whole(options.feed_package + (mode == FeedMode::bad_signature ? ".other.minisig" : ".minisig"));
-    if (!signature) return send_error(res, 503, "The newer package has not been built (" + options.feed_package + ").");
+    const auto package = feed_package(options, system);
+    const auto signature = read_whole(package.path + (mode == FeedMode::bad_signature ? ".other.minisig" : ".minisig"));
+    if (!signature) return send_error(res, 503, "The newer package has not been built (" + package.path + ").");
     const std::string base = "https://localhost:" + std::to_string(options.feed_port) + "/packages/";
-    std::string url = base + package_file_name(options);
-    if (mode == FeedMode::tampered) url = base + "tampered/" + package_file_name(options);
-    if (mode == FeedMode::stalled) url = base + "stalled/" + package_file_name(options);
-    if (mode == FeedMode::endless) url = base + "endless/" + package_file_name(options);
+    const std::string name = file_name(package.path);
+    std::string url = base + name;
+    if (mode == FeedMode::tampered) url = base + "tampered/" + name;
+    if (mode == FeedMode::stalled) url = base + "stalled/" + name;
+    if (mode == FeedMode::endless) url = base + "endless/" + name;
     if (mode == FeedMode::http_url)
-        url = "http://localhost:" + std::to_string(options.pages_port) + "/packages/" + package_file_name(options);
+        url = "http://localhost:" + std::to_string(options.pages_port) + "/packages/" + name;
     send_json(res, 200,
               {{"version", options.feed_version},
                {"notes", "A newer development build."},
                {"pub_date", "2026-01-01T00:00:00Z"},
-               {"platforms", {{"linux-x86_64", {{"url", url}, {"signature", base64(*signature)}}}}}});
+               {"platforms", {{package.platform_key, {{"url", url}, {"signature", base64(*signature)}}}}}});
 }
 
 void package_route(Services& services, const httplib::Request& req, httplib::Response& res) {
     const auto& options = services.options;
     const std::string variant = req.matches.size() > 1 ? std::string(req.matches[1]) : "";
-    if (std::string(req.matches[2]) != package_file_name(options)) return send_error(res, 404, "No such package.");
+    const std::string name(req.matches[2]);
+    std::string path;
+    for (const auto system : {FeedSystem::linux_feed, FeedSystem::windows_feed})
+        if (const auto package = feed_package(options, system); file_name(package.path) == name) path = package.path;
+    if (path.empty()) return send_error(res, 404, "No such package.");
     if (variant == "endless/") {
         res.set_chunked_content_provider("application/octet-stream", [](std::size_t, httplib::DataSink& sink) {
             static const std::string block(64 * 1024, '\x1f');
@@ -105,7 +121,7 @@ void package_route(Services& services, const httplib::Request& req, httplib::Res
                                          });
         return;
     }
-    auto package = read_whole(options.feed_package);
+    auto package = read_whole(path);
     if (!package) return send_error(res, 404, "The newer package has not been built.");
     if (variant == "tampered/" && !package->empty()) (*package)[package->size() / 2] ^= 0x01;
     res.status = 200;
@@ -137,8 +153,12 @@ void set_feed_mode(FeedSwitches& switches, FeedMode mode) {
 }
 
 void add_feed_routes(httplib::Server& server, Services& services) {
-    server.Get("/linux/latest.json",
-               [&services](const httplib::Request& req, httplib::Response& res) { latest_route(services, req, res); });
+    server.Get("/linux/latest.json", [&services](const httplib::Request&, httplib::Response& res) {
+        latest_route(services, FeedSystem::linux_feed, res);
+    });
+    server.Get("/windows/latest.json", [&services](const httplib::Request&, httplib::Response& res) {
+        latest_route(services, FeedSystem::windows_feed, res);
+    });
     // Feeds of other systems never offer anything here.
     server.Get(R"(/([a-z0-9]+)/latest\.json)",
                [](const httplib::Request&, httplib::Response& res) { res.status = 204; });

@@ -1,5 +1,6 @@
-// The release feed: "/linux/latest.json" over https, answering 204 (no
-// update) unless a test switch makes it offer the newer package, or misbehave.
+// The release feeds: "/linux/latest.json" and "/windows/latest.json" over
+// https, answering 204 (no update) unless a test switch makes them offer the
+// newer package (the release tarball, the setup program), or misbehave.
 #pragma once
 
 #include <httplib.h>
@@ -24,6 +25,8 @@ enum class FeedMode {
     endless,        // the package never ends
     http_url,       // the package's address is plain http
 };
+
+enum class FeedSystem { linux_feed, windows_feed };
 
 struct FeedSwitches {
     std::mutex mutex;

@@ -93,6 +93,8 @@ std::expected<Options, std::string> parse_options(std::span<const std::string> a
             options.feed_key = value;
         } else if (flag == "--feed-package") {
             options.feed_package = value;
+        } else if (flag == "--windows-feed-package") {
+            options.windows_feed_package = value;
         } else if (flag == "--feed-version") {
             options.feed_version = value;
         } else if (flag == "--public-api-base") {

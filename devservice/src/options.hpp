@@ -29,6 +29,8 @@ struct Options {
     std::string feed_key = KESTRUNE_DEVSERVICE_FEED_KEYS "/feed.key";
     std::string feed_package = KESTRUNE_DEVSERVICE_FEED_PACKAGE;
     std::string feed_version = KESTRUNE_DEVSERVICE_FEED_VERSION;
+    // The Windows feed's newer setup program, of the same version.
+    std::string windows_feed_package = KESTRUNE_DEVSERVICE_WINDOWS_FEED_PACKAGE;
     // The test endpoints under /__test/ exist, and pages report to the service
     // and take actions from it (end-to-end tests).
     bool test_driver = false;
@@ -58,6 +60,8 @@ inline constexpr const char* usage_text =
     "  --feed-key FILE        the feed's private key (default: the development keys' feed.key)\n"
     "  --feed-package FILE    the newer release tarball; FILE.minisig and FILE.other.minisig beside it\n"
     "  --feed-version TEXT    the newer package's version\n"
+    "  --windows-feed-package FILE  the newer Windows setup program; FILE.minisig and\n"
+    "                         FILE.other.minisig beside it (default: the windows build's)\n"
     "  --test-driver          the test endpoints under /__test/, and pages that\n"
     "                         end-to-end tests drive\n"
     "  --no-page-driver       with --test-driver: pages are not driven (benchmarks)\n"

@@ -133,7 +133,7 @@ LRESULT WinPlatform::on_message(HWND window, UINT message, WPARAM wparam, LPARAM
     using Handler = std::optional<LRESULT> (WinPlatform::*)(UINT, WPARAM, LPARAM);
     for (const Handler handler :
          {&WinPlatform::single_instance_message, &WinPlatform::tray_message, &WinPlatform::hotkey_message,
-          &WinPlatform::session_message, &WinPlatform::power_message})
+          &WinPlatform::session_message, &WinPlatform::power_message, &WinPlatform::installer_message})
         if (const auto answer = (this->*handler)(message, wparam, lparam)) return *answer;
     return ::DefWindowProcW(window, message, wparam, lparam);
 }

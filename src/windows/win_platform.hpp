@@ -177,6 +177,7 @@ private:
     std::optional<LRESULT> hotkey_message(UINT message, WPARAM wparam, LPARAM lparam);           // shortcut.cpp
     std::optional<LRESULT> session_message(UINT message, WPARAM wparam, LPARAM lparam);          // away_watch.cpp
     std::optional<LRESULT> power_message(UINT message, WPARAM wparam, LPARAM lparam);            // connectivity.cpp
+    std::optional<LRESULT> installer_message(UINT message, WPARAM wparam, LPARAM lparam);        // updater.cpp
 
     // single_instance.cpp: takes the session's mutex; false when another
     // instance holds it (its window then has this start's arguments).
