@@ -12,28 +12,21 @@
 
 #include "platform/updater.hpp"
 #include "support/minisign.hpp"
+#include "update/package_transfer.hpp"
 #include "update/release_feed.hpp"
 
 namespace kestrune::windows {
 
-inline constexpr std::uintmax_t max_feed_bytes = 1u << 20;
-inline constexpr const char* feed_too_large = "response body over 1 MiB";
-inline constexpr std::uintmax_t max_setup_bytes = 256u << 20;
 // The downloaded setup program's name in its folder; nothing of the feed
 // goes into a path or a command line.
 inline constexpr const char* setup_file_name = "Kestrune-setup.exe";
 
-struct WindowsUpdaterSettings {
+// How the feed and setup program are reached (update::TransferSettings), and what to update.
+struct WindowsUpdaterSettings : update::TransferSettings {
     std::string endpoint;              // with placeholders
     std::string pubkey_base64;         // base64 of a minisign public key file
-    std::string ca_file;               // trusted authorities for the feed and package; empty: the system's store
     std::filesystem::path executable;  // this program
     std::filesystem::path temp_root;   // where the setup program's folder is made
-    std::string user_agent;
-    std::uintmax_t max_setup = max_setup_bytes;
-    long min_speed_bytes = 1024;              // a download slower than this ...
-    std::chrono::seconds min_speed_time{30};  // ... for this long is abandoned
-    std::chrono::seconds feed_timeout{30};
     // Starts the verified setup program (start_setup in the program).
     std::function<support::Status(const std::filesystem::path& setup)> start;
     // Ends this process once the setup program runs; does not come back in the

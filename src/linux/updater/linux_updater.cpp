@@ -7,13 +7,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "linux/updater/archive_extract.hpp"
 #include "linux/updater/install_location.hpp"
-#include "net/transfer.hpp"
 #include "support/minisign.hpp"
 #include "support/text.hpp"
+#include "update/package_transfer.hpp"
 #include "update/release_feed.hpp"
 
 namespace kestrune::linux_updater {
@@ -21,23 +20,6 @@ namespace kestrune::linux_updater {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Removes a path when it goes out of scope, unless kept.
-class Cleanup {
-public:
-    explicit Cleanup(fs::path path) : path_(std::move(path)) {}
-    ~Cleanup() {
-        if (path_.empty()) return;
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    Cleanup(const Cleanup&) = delete;
-    Cleanup& operator=(const Cleanup&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 support::Result<fs::path> make_temp_file(const fs::path& beside, const std::string& suffix) {
     std::string pattern = (beside.parent_path() / ("." + beside.filename().string() + suffix + "-XXXXXX")).string();
@@ -84,41 +66,24 @@ public:
           key_(key) {}
 
     support::Result<platform::CheckResult> check() override {
-        net::TransferOptions options;
-        options.max_bytes = max_feed_bytes;
-        options.too_large_text = feed_too_large;
-        options.timeout = settings_.feed_timeout;
-        options.ca_file = settings_.ca_file;
-        options.user_agent = settings_.user_agent;
-        std::string body;
-        const auto status = net::transfer_get(feed_url_, {{"Accept", "application/json"}}, options,
-                                              [&body](std::string_view chunk) -> support::Status {
-                                                  body.append(chunk);
-                                                  return {};
-                                              });
-        if (!status) return support::fail(status.error());
-        return update::interpret_feed_answer(*status, body, target_);
+        return update::fetch_feed(feed_url_, target_, settings_);
     }
 
     support::Status download_and_install(const platform::UpdateDescriptor& update) override {
-        const auto signature_text = support::decode_base64(update.signature);
-        if (!signature_text) return support::fail("the package's signature is not valid base64");
-        const auto signature = support::parse_minisign_signature(*signature_text);
+        const auto signature = update::package_signature(update);
         if (!signature) return support::fail(signature.error());
-        if (!net::is_https_url(update.package_url))
-            return support::fail("the package's address does not use https (" + update.package_url.substr(0, 200) +
-                                 ")");
 
         auto file = make_temp_file(location_.folder, ".download");
         if (!file) return support::fail(file.error());
-        Cleanup download(*file);
-        if (auto fetched = fetch_package(update.package_url, download.path()); !fetched) return fetched;
+        update::RemovedAtEnd download(*file);
+        if (auto fetched = update::fetch_package(update.package_url, download.path(), settings_); !fetched)
+            return fetched;
         if (auto verified = support::verify_minisign_file(key_, *signature, download.path()); !verified)
             return verified;
 
         auto staging_dir = make_temp_dir(location_.folder, ".staging");
         if (!staging_dir) return support::fail(staging_dir.error());
-        Cleanup staging(*staging_dir);
+        update::RemovedAtEnd staging(*staging_dir);
         if (auto extracted = extract_archive(download.path(), staging.path()); !extracted) return extracted;
         const auto unpacked =
             unpacked_install(staging.path(), location_.executable.lexically_relative(location_.folder).string());
@@ -127,30 +92,6 @@ public:
     }
 
 private:
-    support::Status fetch_package(const std::string& url, const fs::path& into) {
-        std::ofstream out(into, std::ios::binary | std::ios::trunc);
-        if (!out) return support::fail("could not write " + into.string());
-        net::TransferOptions options;
-        options.max_bytes = settings_.max_package;
-        options.too_large_text = "the package is larger than " + std::to_string(settings_.max_package >> 20) + " MiB";
-        options.low_speed_bytes = settings_.min_speed_bytes;
-        options.low_speed_time = settings_.min_speed_time;
-        options.ca_file = settings_.ca_file;
-        options.user_agent = settings_.user_agent;
-        const auto status = net::transfer_get(url, {{"Accept", "application/octet-stream"}}, options,
-                                              [&out](std::string_view chunk) -> support::Status {
-                                                  out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-                                                  if (!out) return support::fail("the disk is full or not writable");
-                                                  return {};
-                                              });
-        if (!status) return support::fail(status.error());
-        if (*status < 200 || *status > 299)
-            return support::fail("Download request failed with status: " + std::to_string(*status));
-        out.close();
-        if (!out) return support::fail("the disk is full or not writable");
-        return {};
-    }
-
     // Exchanges the unpacked folder with the install folder in one step; the
     // old version then waits beside it until the new one runs.
     support::Status swap_in(const fs::path& unpacked) {
@@ -185,10 +126,8 @@ support::Result<std::unique_ptr<platform::UpdaterHandle>> obtain_linux_updater(c
     auto feed_url = update::expand_endpoint(settings.endpoint, target);
     if (!feed_url) return support::fail(feed_url.error());
 
-    const auto key_text = support::decode_base64(settings.pubkey_base64);
-    if (!key_text) return support::fail("the configured update key is not valid base64");
-    const auto key = support::parse_minisign_public_key(*key_text);
-    if (!key) return support::fail("the configured update key is unusable (" + key.error() + ")");
+    const auto key = update::configured_update_key(settings.pubkey_base64);
+    if (!key) return support::fail(key.error());
     return std::unique_ptr<platform::UpdaterHandle>(
         std::make_unique<LinuxUpdater>(settings, std::move(location), target, std::move(*feed_url), *key));
 }

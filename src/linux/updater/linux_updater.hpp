@@ -10,23 +10,15 @@
 #include <string>
 
 #include "platform/updater.hpp"
+#include "update/package_transfer.hpp"
 
 namespace kestrune::linux_updater {
 
-inline constexpr std::uintmax_t max_feed_bytes = 1u << 20;
-inline constexpr const char* feed_too_large = "response body over 1 MiB";
-inline constexpr std::uintmax_t max_package_bytes = 256u << 20;
-
-struct LinuxUpdaterSettings {
+// How the feed and package are reached (update::TransferSettings), and what to update.
+struct LinuxUpdaterSettings : update::TransferSettings {
     std::string endpoint;              // with placeholders
     std::string pubkey_base64;         // base64 of a minisign public key file
-    std::string ca_file;               // trusted authorities for the feed and package; empty: the system's store
     std::filesystem::path executable;  // this program, as it was started
-    std::string user_agent;
-    std::uintmax_t max_package = max_package_bytes;
-    long min_speed_bytes = 1024;              // a download slower than this ...
-    std::chrono::seconds min_speed_time{30};  // ... for this long is abandoned
-    std::chrono::seconds feed_timeout{30};
 };
 
 // Fails, without network access, when this copy cannot update itself or the
