@@ -8,15 +8,14 @@
 #include <string>
 
 #include "support/result.hpp"
+#include "update/install_kind.hpp"
 
 namespace kestrune::windows {
 
-inline constexpr const char* install_kind_file = "install-kind";
+using update::install_kind_file;
 inline constexpr const char* kind_nsis = "nsis";
 
-// The file's word: its first line without surrounding white space; nothing
-// when the file is missing, empty or longer than a word can be.
-std::optional<std::string> read_install_kind(const std::filesystem::path& folder);
+using update::read_install_kind;
 
 // Success for a kind this updater can install over; otherwise why not.
 support::Status check_updatable_kind(const std::optional<std::string>& kind);

@@ -9,10 +9,11 @@
 #include <string>
 
 #include "support/result.hpp"
+#include "update/install_kind.hpp"
 
 namespace kestrune::linux_updater {
 
-inline constexpr const char* install_kind_file = "install-kind";
+using update::install_kind_file;
 inline constexpr const char* kind_portable = "portable";
 inline constexpr const char* kind_deb = "deb";
 
@@ -25,8 +26,7 @@ struct InstallLocation {
 // The location of the executable at `executable` (an absolute path).
 InstallLocation locate_install(const std::filesystem::path& executable);
 
-// The marker's word: the first line, without surrounding white space.
-std::optional<std::string> read_install_kind(const std::filesystem::path& folder);
+using update::read_install_kind;
 
 // Success when this copy can replace itself: a portable install whose folder
 // and parent folder are writable. Otherwise the reason and what to do instead.
