@@ -8,12 +8,10 @@
 
 #include <glib.h>
 
-#include <expected>
 #include <functional>
-#include <future>
-#include <memory>
-#include <string>
 #include <type_traits>
+
+#include "support/owner_thread_call.hpp"
 
 namespace kestrune::gtk {
 
@@ -34,50 +32,10 @@ bool main_loop_ended();
 // False, with neither called, when the loop has already ended.
 bool post_or_drop(std::function<void()> run, std::function<void()> dropped);
 
-namespace detail {
-
-template <typename T>
-struct is_expected : std::false_type {};
-template <typename T, typename E>
-struct is_expected<std::expected<T, E>> : std::true_type {};
-
-// What a call answers when the loop has ended: the failure text for results
-// that can carry one, an empty value (false, no windows…) for the others.
-template <typename Out>
-Out loop_ended_result() {
-    if constexpr (is_expected<Out>::value)
-        return std::unexpected(std::string(loop_ended_text));
-    else if constexpr (!std::is_void_v<Out>)
-        return Out{};
-}
-
-}  // namespace detail
-
 // Runs fn on the main thread and returns its result.
 template <typename Fn>
 auto invoke_on_main(Fn&& fn) -> std::invoke_result_t<Fn&> {
-    using Out = std::invoke_result_t<Fn&>;
-    if (is_main_thread()) return fn();
-    auto promise = std::make_shared<std::promise<Out>>();
-    auto future = promise->get_future();
-    auto task = std::make_shared<std::decay_t<Fn>>(std::forward<Fn>(fn));
-    const bool posted = post_or_drop(
-        [promise, task] {
-            if constexpr (std::is_void_v<Out>) {
-                (*task)();
-                promise->set_value();
-            } else {
-                promise->set_value((*task)());
-            }
-        },
-        [promise] {
-            if constexpr (std::is_void_v<Out>)
-                promise->set_value();
-            else
-                promise->set_value(detail::loop_ended_result<Out>());
-        });
-    if (!posted) return detail::loop_ended_result<Out>();
-    return future.get();
+    return support::invoke_on_owner(is_main_thread, post_or_drop, loop_ended_text, std::forward<Fn>(fn));
 }
 
 // Posts fn to the main thread without waiting; dropped once the loop has ended.
