@@ -53,10 +53,12 @@ auto invoke_on_owner(OnOwner on_owner, PostOrDrop post_or_drop, const char* ende
             }
         },
         [promise, ended_text] {
-            if constexpr (std::is_void_v<Out>)
+            if constexpr (std::is_void_v<Out>) {
+                (void)ended_text;  // a call with no result answers nothing
                 promise->set_value();
-            else
+            } else {
                 promise->set_value(detail::ended_result<Out>(ended_text));
+            }
         });
     if (!posted) return detail::ended_result<Out>(ended_text);
     return future.get();
