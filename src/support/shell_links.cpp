@@ -1,6 +1,7 @@
 #include "support/shell_links.hpp"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "support/text.hpp"
 #include "support/url.hpp"
@@ -18,6 +19,16 @@ std::vector<std::string> deep_links_among(const std::vector<std::string>& args,
         if (wanted) links.push_back(arg);
     }
     return links;
+}
+
+std::vector<std::string> deep_links_of_command_line(const std::vector<std::string>& argv,
+                                                    const std::vector<std::string>& schemes) {
+    const std::vector<std::string> args(argv.size() > 1 ? argv.begin() + 1 : argv.end(), argv.end());
+    return deep_links_among(args, schemes);
+}
+
+std::string deep_link_payload(const std::vector<std::string>& links) {
+    return nlohmann::json(links).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::optional<std::string> openable_url(std::string_view text) {

@@ -12,6 +12,14 @@ namespace kestrune::support {
 std::vector<std::string> deep_links_among(const std::vector<std::string>& args,
                                           const std::vector<std::string>& schemes);
 
+// The deep links a program was started with: those among its arguments after
+// its own path (argv[0]).
+std::vector<std::string> deep_links_of_command_line(const std::vector<std::string>& argv,
+                                                    const std::vector<std::string>& schemes);
+
+// The payload of the deep-link event: the links as a JSON array.
+std::string deep_link_payload(const std::vector<std::string>& links);
+
 // True for the URLs the shell may hand to the system's handlers on a page's
 // behalf: http, https, mailto and tel. Files, custom schemes and anything
 // that could start a program are refused.

@@ -128,10 +128,7 @@ void WinPlatform::attach_webview(const std::string& label, HWND window) {
         return;
     }
     ::SetWindowSubclass(window, top_subclass, host_subclass_id, reinterpret_cast<DWORD_PTR>(view->host.get()));
-    {
-        std::lock_guard lock(committed_mutex_);
-        committed_[label];
-    }
+    committed_.change(label, [](support::CommittedUrl&) {});
     WebView& attached = *view;
     web_->views.emplace(label, std::move(view));
 

@@ -60,7 +60,7 @@ void WinPlatform::attach_web_events(WebView& view) {
             IID_ICoreWebView2NavigationStartingEventHandler,
             [this, label](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*) -> HRESULT {
                 if (WebView* v = find_view(label)) v->loading = true;
-                track_committed(label, [](support::CommittedUrl& c) { c.load_started(); });
+                committed_.change(label, [](support::CommittedUrl& c) { c.load_started(); });
                 return S_OK;
             })
             .get(),
@@ -74,12 +74,12 @@ void WinPlatform::attach_web_events(WebView& view) {
                 BOOL error_page = FALSE;
                 if (args != nullptr) (void)args->get_IsErrorPage(&error_page);
                 if (error_page != FALSE) {
-                    track_committed(label, [](support::CommittedUrl& c) { c.load_failed(); });
+                    committed_.change(label, [](support::CommittedUrl& c) { c.load_failed(); });
                     return S_OK;
                 }
                 if (WebView* v = find_view(label)) ++v->document;
                 const std::string uri = source_of(sender);
-                track_committed(label, [&uri](support::CommittedUrl& c) { c.load_committed(uri); });
+                committed_.change(label, [&uri](support::CommittedUrl& c) { c.load_committed(uri); });
                 if (!exiting_ && hooks_.page_load) hooks_.page_load(label);
                 return S_OK;
             })
@@ -94,7 +94,7 @@ void WinPlatform::attach_web_events(WebView& view) {
                 const WebView* v = find_view(label);
                 const bool loading = v != nullptr && v->loading;
                 const std::string uri = source_of(sender);
-                track_committed(label, [&](support::CommittedUrl& c) { c.uri_changed(uri, loading); });
+                committed_.change(label, [&](support::CommittedUrl& c) { c.uri_changed(uri, loading); });
                 return S_OK;
             })
             .get(),
@@ -121,8 +121,8 @@ void WinPlatform::attach_web_events(WebView& view) {
                 }
                 const platform::PageLoadOutcome outcome = page_load_outcome(end);
                 if (bridge::load_failure(outcome))
-                    track_committed(label, [](support::CommittedUrl& c) { c.load_failed(); });
-                track_committed(label, [&end](support::CommittedUrl& c) { c.load_ended(end.url); });
+                    committed_.change(label, [](support::CommittedUrl& c) { c.load_failed(); });
+                committed_.change(label, [&end](support::CommittedUrl& c) { c.load_ended(end.url); });
                 if (exiting_) return S_OK;
                 if (hooks_.page_load) hooks_.page_load(label);
                 windows::post_to_main([this, label, outcome] {
@@ -231,7 +231,7 @@ void WinPlatform::attach_web_events(WebView& view) {
                     return S_OK;
                 }
                 if (page_gone) {
-                    track_committed(label, [](support::CommittedUrl& c) { c.load_requested(); });
+                    committed_.change(label, [](support::CommittedUrl& c) { c.load_requested(); });
                     (void)v->view->Reload();
                     return S_OK;
                 }

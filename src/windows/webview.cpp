@@ -19,18 +19,6 @@ std::string no_window_text(const std::string& label) { return "no window labelle
 
 }  // namespace
 
-void WinPlatform::track_committed(const std::string& label, const std::function<void(support::CommittedUrl&)>& change) {
-    {
-        std::lock_guard lock(committed_mutex_);
-        auto& committed = committed_[label];
-        const std::string before = committed.url;
-        change(committed);
-        if (committed.url == before) return;
-        ++url_changes_;
-    }
-    url_changed_.notify_all();
-}
-
 void WinPlatform::request_load(WebView& view, const std::string& url) {
     // A page left alone after its web process ended too often is loaded
     // again when the program asks for a page.
@@ -42,34 +30,20 @@ void WinPlatform::request_load(WebView& view, const std::string& url) {
     }
     // The view's URL may name the target from here on, while the old
     // document still runs: the load is pending until a new document commits.
-    track_committed(view.label, [](support::CommittedUrl& c) { c.load_requested(); });
+    committed_.change(view.label, [](support::CommittedUrl& c) { c.load_requested(); });
     if (const HRESULT result = view.view->Navigate(support::utf8_to_wide(url).c_str()); FAILED(result)) {
-        track_committed(view.label, [](support::CommittedUrl& c) { c.load_ended(""); });
+        committed_.change(view.label, [](support::CommittedUrl& c) { c.load_ended(""); });
         log("web: window \"" + view.label + "\" could not load " + url + " (" + hresult_text(result) + ")");
     }
 }
 
 std::uint64_t WinPlatform::wait_url_change(std::uint64_t seen, std::optional<std::chrono::milliseconds> timeout) {
-    std::unique_lock lock(committed_mutex_);
-    const auto changed = [this, seen] { return url_changes_ != seen; };
-    if (timeout)
-        url_changed_.wait_for(lock, *timeout, changed);
-    else
-        url_changed_.wait(lock, changed);
-    return url_changes_;
+    return committed_.wait_change(seen, timeout);
 }
 
-support::Result<std::string> WinPlatform::webview_url(const std::string& label) {
-    std::string url;
-    {
-        std::lock_guard lock(committed_mutex_);
-        const auto it = committed_.find(label);
-        if (it == committed_.end()) return support::fail(no_window_text(label));
-        url = it->second.url;
-    }
-    if (url.empty()) return support::fail("the webview has no page yet");
-    return url;
-}
+support::Result<std::string> WinPlatform::webview_url(const std::string& label) { return committed_.url(label); }
+
+support::Result<bool> WinPlatform::webview_loading(const std::string& label) { return committed_.loading(label); }
 
 support::Status WinPlatform::navigate(const std::string& label, const std::string& url) {
     return invoke_on_main([&]() -> support::Status {

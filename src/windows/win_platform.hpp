@@ -23,7 +23,8 @@
 
 #include "platform/platform.hpp"
 #include "platform/shell.hpp"
-#include "support/committed_url.hpp"
+#include "support/committed_urls.hpp"
+#include "support/event_listeners.hpp"
 #include "windows/handles.hpp"
 #include "windows/main_thread.hpp"
 
@@ -57,7 +58,7 @@ public:
     bool has_window(const std::string& label) override;
     std::vector<std::string> window_labels() override;
     support::Result<std::string> webview_url(const std::string& label) override;
-    support::Result<bool> webview_loading(const std::string& label) override;  // webview_loading.cpp
+    support::Result<bool> webview_loading(const std::string& label) override;
     std::uint64_t wait_url_change(std::uint64_t seen, std::optional<std::chrono::milliseconds> timeout) override;
     support::Status navigate(const std::string& label, const std::string& url) override;
     support::Status eval_script(const std::string& label, const std::string& script) override;
@@ -231,12 +232,10 @@ private:
     void page_operation(WebView& view, const std::string& operation, const nlohmann::json& args,
                         platform::CommandResponder respond);   // web_page_api.cpp
     void request_load(WebView& view, const std::string& url);  // webview.cpp
-    void track_committed(const std::string& label, const std::function<void(support::CommittedUrl&)>& change);
     WebView* find_view(const std::string& label) const;
 
     // deep_links.cpp
     void register_scheme_handler();
-    void emit(const std::string& event, const std::string& payload);
 
     std::vector<std::string> argv_;
     std::filesystem::path executable_;  // this program, as a full path
@@ -262,13 +261,9 @@ private:
 
     // The URL of the document each webview shows, kept from its navigation
     // events on the main thread; any thread reads it (webview_url).
-    std::mutex committed_mutex_;
-    std::map<std::string, support::CommittedUrl> committed_;
-    std::uint64_t url_changes_ = 0;  // under committed_mutex_
-    std::condition_variable url_changed_;
+    support::CommittedUrls committed_;
 
-    std::mutex listeners_mutex_;
-    std::map<std::string, std::vector<std::function<void(const std::string&)>>> listeners_;
+    support::EventListeners listeners_;
 
     // Where chosen notification actions go (set once).
     platform::NotificationHandler notification_handler_;

@@ -126,33 +126,22 @@ void GtkPlatform::register_scheme_handler() {
 }
 
 support::Result<std::vector<std::string>> GtkPlatform::start_urls() {
-    // The program's own path is no link.
-    const std::vector<std::string> args(argv_.size() > 1 ? argv_.begin() + 1 : argv_.end(), argv_.end());
-    return support::deep_links_among(args, config_.deep_link_schemes);
+    return support::deep_links_of_command_line(argv_, config_.deep_link_schemes);
 }
 
 void GtkPlatform::handle_cli_args(const std::vector<std::string>& args) {
     const auto links = support::deep_links_among(args, config_.deep_link_schemes);
     if (links.empty()) return;
-    const std::string payload = nlohmann::json(links).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string payload = support::deep_link_payload(links);
+    // Handlers run on the main thread.
     if (is_main_thread())
-        emit(deep_link_event, payload);
+        listeners_.emit(deep_link_event, payload);
     else
-        gtk::post_to_main([this, payload] { emit(deep_link_event, payload); });
+        gtk::post_to_main([this, payload] { listeners_.emit(deep_link_event, payload); });
 }
 
 void GtkPlatform::listen(const std::string& event, std::function<void(const std::string&)> handler) {
-    std::lock_guard lock(listeners_mutex_);
-    listeners_[event].push_back(std::move(handler));
-}
-
-void GtkPlatform::emit(const std::string& event, const std::string& payload) {
-    std::vector<std::function<void(const std::string&)>> handlers;
-    {
-        std::lock_guard lock(listeners_mutex_);
-        if (const auto it = listeners_.find(event); it != listeners_.end()) handlers = it->second;
-    }
-    for (const auto& handler : handlers) handler(payload);
+    listeners_.listen(event, std::move(handler));
 }
 
 }  // namespace kestrune::gtk

@@ -29,8 +29,9 @@
 #include "linux/gtk/x11_keys.hpp"
 #include "linux/tray/gtk_tray.hpp"
 #include "platform/platform.hpp"
-#include "support/committed_url.hpp"
+#include "support/committed_urls.hpp"
 #include "support/crash_reloads.hpp"
+#include "support/event_listeners.hpp"
 
 namespace kestrune::gtk {
 
@@ -202,21 +203,6 @@ private:
     void request_load(const WindowRecord& record, const std::string& url);
     // Loads the window's page again (main thread).
     void reload_page(const WindowRecord& record);
-    // Applies fn to the committed URL of the webview `label` under its mutex.
-    // Wakes the threads in wait_url_change when the URL changed.
-    template <typename Fn>
-    void track_committed(const std::string& label, Fn fn) {
-        {
-            std::lock_guard lock(committed_mutex_);
-            auto& committed = committed_[label];
-            const std::string before = committed.url;
-            fn(committed);
-            if (committed.url == before) return;
-            ++url_changes_;
-        }
-        url_changed_.notify_all();
-    }
-    void forget_committed(const std::string& label);
     // Nothing pending once the view is not loading (main thread).
     void settle_if_idle(const std::string& label, WebKitWebView* view);
     // Loads the pages held back for hidden windows (main thread; once).
@@ -260,7 +246,6 @@ private:
 
     // deep_links.cpp
     void register_scheme_handler();
-    void emit(const std::string& event, const std::string& payload);
 
     // updater.cpp
     void remove_previous_install_later();
@@ -292,10 +277,7 @@ private:
     // The URL of the document each webview shows, kept from its load
     // notifications on the main thread; any thread reads it (webview_url)
     // without a round trip to the main thread.
-    std::mutex committed_mutex_;
-    std::map<std::string, support::CommittedUrl> committed_;
-    std::uint64_t url_changes_ = 0;  // raised at every change of a committed URL, under committed_mutex_
-    std::condition_variable url_changed_;
+    support::CommittedUrls committed_;
 
     // The ids of the tray icons created, for has_tray_icon from any thread.
     std::mutex tray_icons_mutex_;
@@ -312,8 +294,7 @@ private:
     std::shared_ptr<tray::LiveIcon> live_icon_;
     std::string live_icon_id_;
 
-    std::mutex listeners_mutex_;
-    std::map<std::string, std::vector<std::function<void(const std::string&)>>> listeners_;
+    support::EventListeners listeners_;
 
     // shortcut.cpp
     void on_grabbed_key(const KeyGrab& key, bool pressed);

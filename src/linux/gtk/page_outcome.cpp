@@ -68,7 +68,7 @@ std::string view_uri_of(WebKitWebView* view) {
 void GtkPlatform::note_load_failure(const std::shared_ptr<WindowRecord>& record, platform::PageLoadOutcome failure) {
     // The first reason holds: an ignored 503 answer ends in a policy failure.
     if (!record->load_failure) record->load_failure = std::move(failure);
-    track_committed(record->config.label, [](support::CommittedUrl& c) { c.load_failed(); });
+    committed_.change(record->config.label, [](support::CommittedUrl& c) { c.load_failed(); });
 }
 
 void GtkPlatform::report_load_outcome(const std::shared_ptr<WindowRecord>& record) {

@@ -111,12 +111,12 @@ WebKitWebView* GtkPlatform::create_webview(const std::shared_ptr<WindowRecord>& 
         view, "load-changed", [this, label](WebKitWebView* view, WebKitLoadEvent event) {
             switch (event) {
                 case WEBKIT_LOAD_STARTED:
-                    track_committed(label, [](support::CommittedUrl& c) { c.load_started(); });
+                    committed_.change(label, [](support::CommittedUrl& c) { c.load_started(); });
                     return;
                 case WEBKIT_LOAD_REDIRECTED: return;
                 case WEBKIT_LOAD_COMMITTED: {
                     const std::string uri = view_uri(view);
-                    track_committed(label, [&uri](support::CommittedUrl& c) { c.load_committed(uri); });
+                    committed_.change(label, [&uri](support::CommittedUrl& c) { c.load_committed(uri); });
                     break;
                 }
                 case WEBKIT_LOAD_FINISHED:
@@ -131,7 +131,7 @@ WebKitWebView* GtkPlatform::create_webview(const std::shared_ptr<WindowRecord>& 
     connect<void(WebKitWebView*, GParamSpec*)>(view, "notify::uri", [this, label](WebKitWebView* view, GParamSpec*) {
         const std::string uri = view_uri(view);
         const bool loading = webkit_web_view_is_loading(view) != FALSE;
-        track_committed(label, [&](support::CommittedUrl& c) { c.uri_changed(uri, loading); });
+        committed_.change(label, [&](support::CommittedUrl& c) { c.uri_changed(uri, loading); });
     });
     connect<void(WebKitWebView*, GParamSpec*)>(
         view, "notify::is-loading", [this, label](WebKitWebView* view, GParamSpec*) { settle_if_idle(label, view); });
@@ -173,14 +173,14 @@ WebKitWebView* GtkPlatform::create_webview(const std::shared_ptr<WindowRecord>& 
 void GtkPlatform::request_load(const WindowRecord& record, const std::string& url) {
     // The view reports the target as its URL from here on, while the old
     // document still runs: mark the load pending first.
-    track_committed(record.config.label, [](support::CommittedUrl& c) { c.load_requested(); });
+    committed_.change(record.config.label, [](support::CommittedUrl& c) { c.load_requested(); });
     webkit_web_view_load_uri(record.webview, url.c_str());
     // A load the view did not take leaves nothing pending.
     settle_if_idle(record.config.label, record.webview);
 }
 
 void GtkPlatform::reload_page(const WindowRecord& record) {
-    track_committed(record.config.label, [](support::CommittedUrl& c) { c.load_requested(); });
+    committed_.change(record.config.label, [](support::CommittedUrl& c) { c.load_requested(); });
     webkit_web_view_reload(record.webview);
     settle_if_idle(record.config.label, record.webview);
 }
@@ -188,48 +188,18 @@ void GtkPlatform::reload_page(const WindowRecord& record) {
 void GtkPlatform::settle_if_idle(const std::string& label, WebKitWebView* view) {
     if (webkit_web_view_is_loading(view)) return;
     const std::string uri = view_uri(view);
-    track_committed(label, [&uri](support::CommittedUrl& c) { c.load_ended(uri); });
-}
-
-void GtkPlatform::forget_committed(const std::string& label) {
-    {
-        std::lock_guard lock(committed_mutex_);
-        committed_.erase(label);
-        ++url_changes_;
-    }
-    url_changed_.notify_all();
+    committed_.change(label, [&uri](support::CommittedUrl& c) { c.load_ended(uri); });
 }
 
 std::uint64_t GtkPlatform::wait_url_change(std::uint64_t seen, std::optional<std::chrono::milliseconds> timeout) {
-    std::unique_lock lock(committed_mutex_);
-    const auto changed = [this, seen] { return url_changes_ != seen; };
-    if (timeout)
-        url_changed_.wait_for(lock, *timeout, changed);
-    else
-        url_changed_.wait(lock, changed);
-    return url_changes_;
+    return committed_.wait_change(seen, timeout);
 }
 
 // The committed document's URL, from the guarded copy: no round trip to the
 // main thread (the page watch reads it at every change).
-support::Result<std::string> GtkPlatform::webview_url(const std::string& label) {
-    std::string url;
-    {
-        std::lock_guard lock(committed_mutex_);
-        const auto it = committed_.find(label);
-        if (it == committed_.end()) return support::fail("no window labelled \"" + label + "\"");
-        url = it->second.url;
-    }
-    if (url.empty()) return support::fail("the webview has no page yet");
-    return url;
-}
+support::Result<std::string> GtkPlatform::webview_url(const std::string& label) { return committed_.url(label); }
 
-support::Result<bool> GtkPlatform::webview_loading(const std::string& label) {
-    std::lock_guard lock(committed_mutex_);
-    const auto it = committed_.find(label);
-    if (it == committed_.end()) return support::fail("no window labelled \"" + label + "\"");
-    return it->second.provisional;
-}
+support::Result<bool> GtkPlatform::webview_loading(const std::string& label) { return committed_.loading(label); }
 
 support::Status GtkPlatform::navigate(const std::string& label, const std::string& url) {
     return on_window(label, [this, &url](WindowRecord& record) -> support::Status {

@@ -114,7 +114,7 @@ std::shared_ptr<WindowRecord> GtkPlatform::create_window(const platform::WindowC
     } else {
         record->deferred_url = config.url;
         // No page yet; its URL is not known before its first document commits.
-        track_committed(config.label, [](support::CommittedUrl&) {});
+        committed_.change(config.label, [](support::CommittedUrl&) {});
         const std::weak_ptr<WindowRecord> weak = record;
         connect<void(GtkWidget*)>(GTK_WIDGET(record->window), "show", [this, weak](GtkWidget*) {
             if (const auto shown = weak.lock()) load_deferred_page(*shown);
@@ -144,7 +144,7 @@ void GtkPlatform::forget_window(const std::string& label) {
     record->window = nullptr;
     record->webview = nullptr;
     windows_.erase(label);
-    forget_committed(label);
+    committed_.forget(label);
     if (windows_.empty() && !exiting_) gtk::post_to_main([this] { on_last_window_gone(); });
 }
 
