@@ -51,7 +51,8 @@ TEST(CommittedUrls, TheCountMovesOnlyWhenAUrlChangesOrAWindowGoes) {
 TEST(CommittedUrls, AWaitingWatcherWakesAtTheChange) {
     CommittedUrls urls;
     const auto seen = urls.wait_change(1, milliseconds(0));
-    std::thread loader([&urls] { urls.change("main", [](CommittedUrl& c) { c.load_committed("http://localhost:3000/"); }); });
+    std::thread loader(
+        [&urls] { urls.change("main", [](CommittedUrl& c) { c.load_committed("http://localhost:3000/"); }); });
     // No limit: only the change can end the wait.
     EXPECT_NE(urls.wait_change(seen, std::nullopt), seen);
     loader.join();
