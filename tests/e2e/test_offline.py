@@ -170,6 +170,31 @@ class ComesBackAtOnce(OfflineTestCase):
         holds_for(lambda: not any("resumed" in m for m in self.program.log_messages()[logged:]), 2,
                   "no wake-up line for PrepareForSleep(true)")
 
+    def test_retries_asked_for_while_the_offline_page_loads_end_no_outage(self):
+        # Every wake-up tries the failing pages at once, and each failure loads
+        # the offline page again: wake-ups in quick succession ask for retries
+        # while an offline page is still loading. That page finishing is no
+        # page that came back, whatever the view is about to load next.
+        bus = SystemBus(self.tmp, self.out_dir).start(self.env)
+        self.addCleanup(bus.stop)
+        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = bus.address
+        logind = Logind(bus.address)
+        self.addCleanup(logind.close)
+        self.fail_the_main_page_after_sign_in()
+        first = len(self.main_page_requests())
+        for _ in range(60):
+            logind.prepare_for_sleep(True)
+            logind.prepare_for_sleep(False)
+            time.sleep(0.05)
+        self.wait_main_page_requests(first + 10, 20)
+        time.sleep(2)
+        self.assertFalse([m for m in self.program.log_messages() if " loaded again after " in m],
+                         "a page counted as back while the service still answers 503")
+        self.assertEqual(len(self.could_not_load_lines()), 1, self.program.log_messages())
+        # The offline page is never taken for the service's: no session push
+        # runs in it, so the tray keeps the user's session.
+        self.assertNotIn("tray: session cleared (signed out or no token)", self.program.log_messages())
+
     def test_the_network_coming_back_retries_the_page_and_polls_at_once(self):
         if os.environ.get("KESTRUNE_IN_PRIVATE_NETWORK") != "1":
             self.skipTest("changes the network: only inside scripts/in_private_network.sh")

@@ -97,7 +97,46 @@ INSTANTIATE_TEST_SUITE_P(
                      {started(), committed(settings), uri("http://localhost:3000/settings#y", true),
                       ended("http://localhost:3000/settings#y")},
                      "http://localhost:3000/settings#y"},
-        SequenceCase{"an empty URL is never taken", {ended(""), uri("", false)}, untrusted}));
+        SequenceCase{"an empty URL is never taken", {ended(""), uri("", false)}, untrusted},
+        // The program asks for a load while another is on its way: the first
+        // ends (replaced) before the second starts, and the view names the
+        // second's target meanwhile.
+        SequenceCase{"a replaced load ends before the next starts",
+                     {requested(), started(), requested(), ended(settings), uri(settings, false)},
+                     untrusted},
+        SequenceCase{"history.pushState while the page still loads",
+                     {started(), committed(settings), uri("http://localhost:3000/timer", true),
+                      ended("http://localhost:3000/timer")},
+                     "http://localhost:3000/timer"}));
+
+struct DocumentCase {
+    const char* name;
+    const char* view;      // the view's URL when the document commits
+    const char* document;  // the committed document's own URL ("" when the view has none)
+    const char* url;       // the URL taken as committed
+    friend void PrintTo(const DocumentCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CommittedDocument : public testing::TestWithParam<DocumentCase> {};
+
+TEST_P(CommittedDocument, IsTheDocumentsOwnUnlessTheViewNamesTheSame) {
+    EXPECT_EQ(support::committed_document_url(GetParam().view, GetParam().document), GetParam().url);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, CommittedDocument,
+    testing::Values(DocumentCase{"the same document", settings, settings, settings},
+                    // The offline page commits just after the program asked for the
+                    // service's page again: the view already names that page.
+                    DocumentCase{"a load asked for since", "http://localhost:3000/index.html",
+                                 "kestrune-offline://main/", "kestrune-offline://main/"},
+                    DocumentCase{"the view's fragment is kept", "http://localhost:3000/popover#__cmd__:show",
+                                 "http://localhost:3000/popover", "http://localhost:3000/popover#__cmd__:show"},
+                    DocumentCase{"fragments of different documents", "http://localhost:3000/index.html#a",
+                                 "http://localhost:3000/settings#a", "http://localhost:3000/settings#a"},
+                    DocumentCase{"no document of its own", settings, "", settings},
+                    DocumentCase{"a query names another document", "http://localhost:3000/index.html?x=1",
+                                 "http://localhost:3000/index.html", "http://localhost:3000/index.html"}));
 
 TEST(Committed, NothingBeforeTheFirstCommit) {
     support::CommittedUrl c;

@@ -63,11 +63,6 @@ std::string view_uri_of(WebKitWebView* view) {
     return uri != nullptr ? uri : "";
 }
 
-std::string resource_uri_of(WebKitWebResource* resource) {
-    const char* uri = webkit_web_resource_get_uri(resource);
-    return uri != nullptr ? uri : "";
-}
-
 }  // namespace
 
 void GtkPlatform::note_load_failure(const std::shared_ptr<WindowRecord>& record, platform::PageLoadOutcome failure) {
@@ -83,14 +78,13 @@ void GtkPlatform::report_load_outcome(const std::shared_ptr<WindowRecord>& recor
         outcome = std::move(*failure);
     } else {
         // The document that loaded is the committed one: the view's own URL
-        // already names the target of a load asked for since (the offline
-        // page finishing just as a retry starts is no page that came back).
+        // may already name the target of a load asked for since (the offline
+        // page finishing just as a retry is asked for is no page that came back).
         const auto committed = committed_.url(record->config.label);
         outcome.url = committed ? *committed : view_uri_of(view);
         if (WebKitWebResource* resource = webkit_web_view_get_main_resource(view))
-            if (resource_uri_of(resource) == outcome.url)
-                if (WebKitURIResponse* response = webkit_web_resource_get_response(resource))
-                    outcome.status = static_cast<int>(webkit_uri_response_get_status_code(response));
+            if (WebKitURIResponse* response = webkit_web_resource_get_response(resource))
+                outcome.status = static_cast<int>(webkit_uri_response_get_status_code(response));
     }
     if (is_offline_page(outcome.url)) outcome.result = platform::PageLoadResult::OfflinePage;
     if (exiting_ || !hooks_.page_load_outcome) return;

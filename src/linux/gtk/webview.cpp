@@ -7,6 +7,7 @@
 #include "linux/gtk/gtk_platform.hpp"
 #include "linux/gtk/hidden_page_timers.hpp"
 #include "linux/gtk/shell_open.hpp"
+#include "support/committed_url.hpp"
 #include "support/shell_links.hpp"
 
 namespace kestrune::gtk {
@@ -32,6 +33,15 @@ void open_outside(const char* uri) {
 std::string view_uri(WebKitWebView* view) {
     const char* uri = webkit_web_view_get_uri(view);
     return uri != nullptr ? uri : "";
+}
+
+// The URL of the document the view has just committed: the view's own URL
+// may name a load asked for since, before that load has started.
+std::string committed_uri(WebKitWebView* view) {
+    const char* document = nullptr;
+    if (WebKitWebResource* resource = webkit_web_view_get_main_resource(view))
+        document = webkit_web_resource_get_uri(resource);
+    return support::committed_document_url(view_uri(view), document != nullptr ? document : "");
 }
 
 }  // namespace
@@ -115,7 +125,7 @@ WebKitWebView* GtkPlatform::create_webview(const std::shared_ptr<WindowRecord>& 
                     return;
                 case WEBKIT_LOAD_REDIRECTED: return;
                 case WEBKIT_LOAD_COMMITTED: {
-                    const std::string uri = view_uri(view);
+                    const std::string uri = committed_uri(view);
                     committed_.change(label, [&uri](support::CommittedUrl& c) { c.load_committed(uri); });
                     break;
                 }
