@@ -66,6 +66,12 @@ class SecondStart(WineTestCase):
         self.wait_shown(main)
         x11.minimize_window(self.env, main)
         self.wait_minimized(main)
+        # Wine hears of a minimize done by the window manager through the
+        # window's WM_STATE property and applies it to the Win32 window on its
+        # own time; until then the program's IsIconic says no, and a restore
+        # has nothing to restore (half of the runs here under load). On
+        # Windows the minimize is the system's own, with no such gap.
+        time.sleep(1.5)
         before = len(self.program.log_lines())
         started = time.monotonic()
         self.assertEqual(self.program.run_to_end(timeout=20), 0)
