@@ -187,9 +187,9 @@ class ComesBackAtOnce(OfflineTestCase):
             logind.prepare_for_sleep(False)
             time.sleep(0.05)
         self.wait_main_page_requests(first + 10, 20)
-        time.sleep(2)
-        self.assertFalse([m for m in self.program.log_messages() if " loaded again after " in m],
-                         "a page counted as back while the service still answers 503")
+        # The outcomes of the last attempts come in meanwhile.
+        holds_for(lambda: not [m for m in self.program.log_messages() if " loaded again after " in m], 2,
+                  "no page counted as back while the service still answers 503")
         self.assertEqual(len(self.could_not_load_lines()), 1, self.program.log_messages())
         # The offline page is never taken for the service's: no session push
         # runs in it, so the tray keeps the user's session.
