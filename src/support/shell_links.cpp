@@ -27,6 +27,20 @@ std::vector<std::string> deep_links_of_command_line(const std::vector<std::strin
     return deep_links_among(args, schemes);
 }
 
+std::vector<std::string> restart_arguments(const std::vector<std::string>& argv,
+                                           const std::vector<std::string>& schemes) {
+    const auto start_only = [&schemes](const std::string& arg) {
+        if (arg == "--autostart") return true;
+        return std::ranges::any_of(schemes, [&arg](const std::string& scheme) {
+            return arg.size() > scheme.size() && arg.starts_with(scheme) && arg[scheme.size()] == ':';
+        });
+    };
+    std::vector<std::string> kept;
+    for (std::size_t i = 1; i < argv.size(); ++i)
+        if (!start_only(argv[i])) kept.push_back(argv[i]);
+    return kept;
+}
+
 std::string deep_link_payload(const std::vector<std::string>& links) {
     return nlohmann::json(links).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

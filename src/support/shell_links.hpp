@@ -17,6 +17,12 @@ std::vector<std::string> deep_links_among(const std::vector<std::string>& args,
 std::vector<std::string> deep_links_of_command_line(const std::vector<std::string>& argv,
                                                     const std::vector<std::string>& schemes);
 
+// The arguments a restart passes on: those after the program's own path
+// (argv[0]), without what belonged to the first start only (deep links and
+// "--autostart").
+std::vector<std::string> restart_arguments(const std::vector<std::string>& argv,
+                                           const std::vector<std::string>& schemes);
+
 // The payload of the deep-link event: the links as a JSON array.
 std::string deep_link_payload(const std::vector<std::string>& links);
 

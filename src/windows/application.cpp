@@ -4,6 +4,7 @@
 
 #include "windows/command_line_quoting.hpp"
 
+#include "support/shell_links.hpp"
 #include "support/utf16_windows.hpp"
 #include "windows/away_watch.hpp"
 #include "windows/connectivity_watch.hpp"
@@ -161,27 +162,13 @@ void WinPlatform::finish_exit(int code) {
     ::PostQuitMessage(code);
 }
 
-namespace {
-
-// Deep links and "--autostart" belong to the first start only.
-bool is_start_only_argument(const std::string& arg, const std::vector<std::string>& schemes) {
-    if (arg == "--autostart") return true;
-    for (const auto& scheme : schemes)
-        if (arg.size() > scheme.size() && arg.compare(0, scheme.size(), scheme) == 0 && arg[scheme.size()] == ':')
-            return true;
-    return false;
-}
-
-}  // namespace
-
 support::Status WinPlatform::restart() {
     return invoke_on_main([this]() -> support::Status {
         if (executable_.empty()) return support::fail("the program could not be started anew: its path is unknown");
         // The path the program was started from: after an update it holds the new version.
         std::vector<std::wstring> args{executable_.wstring()};
-        for (std::size_t i = 1; i < argv_.size(); ++i)
-            if (!is_start_only_argument(argv_[i], config_.deep_link_schemes))
-                args.push_back(support::utf8_to_wide(argv_[i]));
+        for (const auto& arg : support::restart_arguments(argv_, config_.deep_link_schemes))
+            args.push_back(support::utf8_to_wide(arg));
         std::wstring command_line = quote_command_line(args);
         save_window_state();
         // The new process must become the running instance, not hand its arguments to this one.

@@ -4,6 +4,7 @@
 #include "signin/complete_login.hpp"
 #include "signin/deep_links.hpp"
 #include "signin/plain_code.hpp"
+#include "support/shell_links.hpp"
 
 namespace kestrune {
 namespace {
@@ -110,6 +111,17 @@ TEST(DeepLinkEvent, MalformedPayloadIsDroppedSilently) {
     EXPECT_EQ(t.platform.count("navigate main"), 0u);
     signin::on_deep_link_event(t.app, R"(["kestrune://a?code=01"])");
     EXPECT_EQ(t.platform.windows.at("main").url, callback + "01");
+}
+
+TEST(RestartArguments, DropWhatBelongedToTheFirstStartOnly) {
+    using V = std::vector<std::string>;
+    const V schemes{"kestrune"};
+    EXPECT_EQ(support::restart_arguments({"/usr/bin/kestrune", "--show-timer", "kestrune://auth?code=1", "--autostart",
+                                          "kestrune:x", "kestrunex://y", "kestrune", "--verbose"},
+                                         schemes),
+              (V{"--show-timer", "kestrunex://y", "kestrune", "--verbose"}));
+    EXPECT_EQ(support::restart_arguments({"kestrune://argv0-is-the-path"}, schemes), V{});
+    EXPECT_EQ(support::restart_arguments({}, schemes), V{});
 }
 
 TEST(DeepLinkCode, OnlyKestruneLinks) {

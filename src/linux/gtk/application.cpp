@@ -11,6 +11,7 @@
 #include "linux/gtk/desktop_files.hpp"
 #include "linux/gtk/gtk_platform.hpp"
 #include "linux/gtk/make_platform.hpp"
+#include "support/shell_links.hpp"
 #include "support/text.hpp"
 
 namespace kestrune::gtk {
@@ -31,14 +32,6 @@ std::vector<char*> c_argv(std::vector<std::string>& args) {
     for (auto& arg : args) out.push_back(arg.data());
     out.push_back(nullptr);
     return out;
-}
-
-bool is_start_only_argument(const std::string& arg, const std::vector<std::string>& schemes) {
-    if (arg == "--autostart") return true;
-    for (const auto& scheme : schemes)
-        if (arg.size() > scheme.size() && arg.compare(0, scheme.size(), scheme) == 0 && arg[scheme.size()] == ':')
-            return true;
-    return false;
 }
 
 }  // namespace
@@ -204,11 +197,8 @@ support::Status GtkPlatform::restart() {
         // The path the program was started from, not /proc/self/exe: after an
         // update that path holds the new version. Deep links and "--autostart"
         // belonged to the first start only.
-        std::vector<std::string> kept;
-        for (std::size_t i = 0; i < argv_.size(); ++i) {
-            if (i > 0 && is_start_only_argument(argv_[i], config_.deep_link_schemes)) continue;
-            kept.push_back(argv_[i]);
-        }
+        std::vector<std::string> kept = support::restart_arguments(argv_, config_.deep_link_schemes);
+        if (!argv_.empty()) kept.insert(kept.begin(), argv_.front());
         auto args = c_argv(kept);
         ::execv(executable_.c_str(), args.data());
         return support::fail(std::string("the program could not be started anew (") + support::errno_text(errno) + ")");
