@@ -128,6 +128,15 @@ class ComesBackAtOnce(OfflineTestCase):
                                   lambda m: m == COULD_NOT_LOAD_MAIN + UNAVAILABLE + "); trying again")
         return window
 
+    def start_logind(self):
+        """A stand-in logind on a private system bus, for the program started after it."""
+        bus = SystemBus(self.tmp, self.out_dir).start(self.env)
+        self.addCleanup(bus.stop)
+        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = bus.address
+        logind = Logind(bus.address)
+        self.addCleanup(logind.close)
+        return logind
+
     def expect_retry_and_poll_at_once(self, trigger, log_line, what):
         # Attempts after 2, 4, 8, 16 and 30 s: the next is 60 s away, so a
         # regular poll (every 20 s) and the trigger both come well before it,
@@ -152,11 +161,7 @@ class ComesBackAtOnce(OfflineTestCase):
         self.assertEqual(len(self.could_not_load_lines()), 1, self.program.log_messages())
 
     def test_waking_from_sleep_retries_the_page_and_polls_at_once(self):
-        bus = SystemBus(self.tmp, self.out_dir).start(self.env)
-        self.addCleanup(bus.stop)
-        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = bus.address
-        logind = Logind(bus.address)
-        self.addCleanup(logind.close)
+        logind = self.start_logind()
         self.fail_the_main_page_after_sign_in()
 
         def wake_up():
@@ -175,11 +180,7 @@ class ComesBackAtOnce(OfflineTestCase):
         # the offline page again: wake-ups in quick succession ask for retries
         # while an offline page is still loading. That page finishing is no
         # page that came back, whatever the view is about to load next.
-        bus = SystemBus(self.tmp, self.out_dir).start(self.env)
-        self.addCleanup(bus.stop)
-        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = bus.address
-        logind = Logind(bus.address)
-        self.addCleanup(logind.close)
+        logind = self.start_logind()
         self.fail_the_main_page_after_sign_in()
         first = len(self.main_page_requests())
         for _ in range(60):

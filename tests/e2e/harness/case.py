@@ -15,6 +15,7 @@ from .display import Display
 from .program import Program
 from .tray import Watcher
 from .waiting import GiveUp, wait_until
+from .window_waits import WindowWaits
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
 _SOURCE_ROOT = os.path.normpath(os.path.join(_HERE, "..", "..", ".."))
@@ -40,7 +41,7 @@ def output_root():
     return os.environ.get("KESTRUNE_E2E_OUTPUT") or os.path.join(_SOURCE_ROOT, "build", "e2e-output")
 
 
-class KestruneTestCase(unittest.TestCase):
+class KestruneTestCase(WindowWaits, unittest.TestCase):
     """Each test gets its own X display (with openbox), D-Bus session bus,
     HOME and XDG directories and dev service; `start_program` starts kestrune."""
 
@@ -117,49 +118,11 @@ class KestruneTestCase(unittest.TestCase):
 
         return wait_until(exists, timeout, f"a window titled {title!r}")
 
-    def shown_windows(self, title):
-        """The windows titled `title` that are shown (a hidden GTK window may have no X window at all)."""
-        return [w for w in x11.find_windows(self.env, title) if x11.is_shown(self.env, w)]
-
-    def wait_shown(self, window, timeout=20.0):
-        wait_until(lambda: x11.is_shown(self.env, window), timeout, f"window {hex(window)} to be shown")
-
-    def wait_hidden(self, window, timeout=20.0):
-        wait_until(lambda: x11.window_exists(self.env, window) and x11.map_state(self.env, window) != "IsViewable",
-                   timeout, f"window {hex(window)} to be hidden (and still exist)")
-
-    def wait_minimized(self, window, timeout=20.0):
-        wait_until(lambda: x11.is_minimized(self.env, window), timeout, f"window {hex(window)} to be minimized")
-
-    def wait_for_file(self, path, timeout=20.0):
-        wait_until(lambda: os.path.exists(path), timeout, f"the file {path}")
-        return path
-
-    def screenshot(self, name):
-        """Saves a screenshot into the test's output directory; returns its path."""
-        path = os.path.join(self.out_dir, name + ".png")
-        return path if self.display.screenshot(path, self.env) else None
-
     # ---- teardown ----
-
-    def _failed(self):
-        """Whether setUp or the test failed so far (errors reach the result as they happen)."""
-        result = getattr(getattr(self, "_outcome", None), "result", None)
-        if result is None:
-            return True
-        return any(test is self for test, _ in list(result.failures) + list(result.errors))
 
     def _tear_down_world(self):
         try:
-            if self._failed() and getattr(self, "display", None) is not None:
-                self.screenshot("failure-screenshot")
-            program = getattr(self, "program", None)
-            if program is not None:
-                program.stop()
-                for name in os.listdir(program.config_dir) if os.path.isdir(program.config_dir) else []:
-                    source = os.path.join(program.config_dir, name)
-                    if os.path.isfile(source):
-                        shutil.copy(source, os.path.join(self.out_dir, "config-" + name.lstrip(".")))
+            self._stop_program_keeping_its_files()
         finally:
             for part in ("dev", "tray_host", "bus", "display"):
                 thing = getattr(self, part, None)

@@ -20,6 +20,7 @@ from .devservice import DevService
 from .display import Display
 from .program import IDENTIFIER, Program
 from .waiting import GiveUp, wait_until
+from .window_waits import WindowWaits
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
 _SOURCE_ROOT = os.path.normpath(os.path.join(_HERE, "..", "..", ".."))
@@ -109,6 +110,29 @@ def windows_user_dir(prefix):
     return os.path.join(users, names[0])
 
 
+def prefix_processes(prefix, program):
+    """Pids of the live processes of a wine prefix whose command line names
+    `program` (a file name, in any case)."""
+    marker = ("WINEPREFIX=" + prefix).encode()
+    wanted = program.lower().encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                if wanted not in cmdline.read().lower():
+                    continue
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                if marker not in environ.read().split(b"\0"):
+                    continue
+        except OSError:
+            continue
+        if processes.is_alive(int(entry)):
+            found.append(int(entry))
+    return found
+
+
 class WineProgram(Program):
     """kestrune.exe under wine; its log and configuration are in the prefix's
     roaming application data, under the identifier."""
@@ -126,23 +150,7 @@ class WineProgram(Program):
 
     def instances(self):
         """Pids of the running kestrune.exe processes of this test's prefix."""
-        marker = ("WINEPREFIX=" + self.env["WINEPREFIX"]).encode()
-        found = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
-                    if b"kestrune.exe" not in cmdline.read():
-                        continue
-                with open(f"/proc/{entry}/environ", "rb") as environ:
-                    if marker not in environ.read().split(b"\0"):
-                        continue
-            except OSError:
-                continue
-            if processes.is_alive(int(entry)):
-                found.append(int(entry))
-        return found
+        return prefix_processes(self.env["WINEPREFIX"], "kestrune.exe")
 
     def reg_query(self, key, value=None):
         """`wine reg query` of a key (or one value of it); (exit status, output)."""
@@ -151,7 +159,7 @@ class WineProgram(Program):
         return result.returncode, result.stdout.decode("utf-8", errors="replace").replace("\r\n", "\n")
 
 
-class WineTestCase(unittest.TestCase):
+class WineTestCase(WindowWaits, unittest.TestCase):
     """Each test: a copied wine prefix, an X display with openbox and trayer,
     the dev service; `start_program` starts kestrune.exe under wine."""
 
@@ -218,43 +226,11 @@ class WineTestCase(unittest.TestCase):
 
         return wait_until(exists, timeout, f"a window titled {title!r}")
 
-    def shown_windows(self, title):
-        return [w for w in x11.find_windows(self.env, title) if x11.is_shown(self.env, w)]
-
-    def wait_shown(self, window, timeout=20.0):
-        wait_until(lambda: x11.is_shown(self.env, window), timeout, f"window {hex(window)} to be shown")
-
-    def wait_minimized(self, window, timeout=20.0):
-        wait_until(lambda: x11.is_minimized(self.env, window), timeout, f"window {hex(window)} to be minimized")
-
-    def wait_for_file(self, path, timeout=20.0):
-        wait_until(lambda: os.path.exists(path), timeout, f"the file {path}")
-        return path
-
-    def screenshot(self, name):
-        path = os.path.join(self.out_dir, name + ".png")
-        return path if self.display.screenshot(path, self.env) else None
-
     # ---- teardown ----
-
-    def _failed(self):
-        result = getattr(getattr(self, "_outcome", None), "result", None)
-        if result is None:
-            return True
-        return any(test is self for test, _ in list(result.failures) + list(result.errors))
 
     def _tear_down_world(self):
         try:
-            if self._failed() and getattr(self, "display", None) is not None:
-                self.screenshot("failure-screenshot")
-            program = getattr(self, "program", None)
-            if program is not None:
-                program.stop()
-                if os.path.isdir(program.config_dir):
-                    for name in os.listdir(program.config_dir):
-                        source = os.path.join(program.config_dir, name)
-                        if os.path.isfile(source):
-                            shutil.copy(source, os.path.join(self.out_dir, "config-" + name.lstrip(".")))
+            self._stop_program_keeping_its_files()
             # The prefix's wine server and every process it still runs.
             subprocess.run(["wineserver", "-k"], env=_wine_env(self.prefix), capture_output=True, timeout=30,
                            check=False)

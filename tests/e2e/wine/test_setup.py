@@ -23,7 +23,7 @@ import unittest
 
 from harness import processes, x11
 from harness.waiting import holds_for, wait_until
-from harness.wine import MAIN_TITLE, WINE, WineProgram, exe_path, windows_user_dir
+from harness.wine import MAIN_TITLE, WINE, WineProgram, exe_path, prefix_processes, windows_user_dir
 from wine.test_tray import WineTrayCase
 
 _ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
@@ -113,21 +113,7 @@ class SetupCase(WineTrayCase):
 
     def setup_processes(self):
         """This prefix's running setup programs (a downloaded one is Kestrune-setup.exe)."""
-        marker = ("WINEPREFIX=" + self.prefix).encode()
-        found = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
-                    if b"setup.exe" not in cmdline.read().lower():
-                        continue
-                with open(f"/proc/{entry}/environ", "rb") as environ:
-                    if marker in environ.read().split(b"\0"):
-                        found.append(int(entry))
-            except OSError:
-                continue
-        return found
+        return prefix_processes(self.prefix, "setup.exe")
 
     def update_folders(self):
         return [os.path.join(temp, name) for temp in self.temp_dirs if os.path.isdir(temp)
