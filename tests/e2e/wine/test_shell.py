@@ -10,7 +10,7 @@ import unittest
 
 from harness import x11
 from harness.waiting import wait_until
-from harness.wine import TIMER_TITLE, WINE, WineTestCase
+from harness.wine import MAIN_TITLE, TIMER_TITLE, WINE, WineTestCase, exe_path
 from wine.test_tray import WineTrayCase
 
 SECOND_START = "second instance argv: "
@@ -64,14 +64,14 @@ class SecondStart(WineTestCase):
     def test_a_second_start_exits_0_at_once_and_the_first_brings_its_window_forward(self):
         main = self.start_program()
         self.wait_shown(main)
-        x11.minimize_window(self.env, main)
+        # Minimized as the title bar's button does it on Windows. (A minimize by
+        # the X window manager reaches wine's Win32 window through WM_STATE,
+        # and wine's restore of such a window does not always map it again:
+        # a gap of wine's, not of the program's.)
+        result = subprocess.run([WINE, os.path.join(os.path.dirname(exe_path()), "minimize_probe.exe"), MAIN_TITLE],
+                                env=self.env, capture_output=True, timeout=60, check=False)
+        self.assertEqual(result.stdout.decode(errors="replace").strip(), "1")
         self.wait_minimized(main)
-        # Wine hears of a minimize done by the window manager through the
-        # window's WM_STATE property and applies it to the Win32 window on its
-        # own time; until then the program's IsIconic says no, and a restore
-        # has nothing to restore (half of the runs here under load). On
-        # Windows the minimize is the system's own, with no such gap.
-        time.sleep(1.5)
         before = len(self.program.log_lines())
         started = time.monotonic()
         self.assertEqual(self.program.run_to_end(timeout=20), 0)
